@@ -1,0 +1,124 @@
+// The core's side of the bridge: the one C entry point. Nothing thrown
+// inside the core crosses it.
+#include <stdlib.h>
+#include <string.h>
+
+#include <new>
+
+#include "bridge/abi.h"
+#include "expand/abort.h"
+#include "expand/derive.h"
+
+namespace wl {
+namespace {
+
+// What a result hands out; freed by wl_result_free.
+struct ResultOwner {
+  TokenStream stream;
+  std::string message;
+};
+
+struct MalformedInput {};
+
+// Copies the shim's entries into a token buffer, checking the tree shape so
+// that no later walk can step outside it.
+void load_input(const wl_in_token* in, size_t count, const char* text,
+                size_t text_len, Ast& ast) {
+  if (count >= kNone || text_len >= kNone) throw MalformedInput{};
+  ast.buf.text.assign(text, text_len);
+  ast.buf.tokens.resize(count);
+  std::vector<TokenIndex> open;  // ends of the groups entered
+  for (size_t k = 0; k < count; ++k) {
+    const wl_in_token& s = in[k];
+    TokenIndex i = static_cast<TokenIndex>(k);
+    while (!open.empty() && i >= open.back()) open.pop_back();
+    TokenIndex limit =
+        open.empty() ? static_cast<TokenIndex>(count) : open.back();
+    bool leaf = s.kind != WL_GROUP;
+    if (s.kind > WL_LITERAL || s.end <= i || s.end > limit ||
+        (leaf && s.end != i + 1) || (s.kind == WL_GROUP && s.delim > WL_NONE) ||
+        s.text_off > text_len || s.text_len > text_len - s.text_off ||
+        (s.kind == WL_PUNCT && s.text_len != 1) ||
+        (s.kind == WL_IDENT && s.text_len == 0))
+      throw MalformedInput{};
+    Token& t = ast.buf.tokens[k];
+    t.kind = static_cast<TokenKind>(s.kind);
+    t.delim = static_cast<Delimiter>(s.kind == WL_GROUP ? s.delim : 0);
+    t.spacing = s.spacing == WL_JOINT ? Spacing::Joint : Spacing::Alone;
+    t.reserved = 0;
+    t.text_off = s.text_off;
+    t.text_len = s.text_len;
+    t.end = s.end;
+    t.span = s.span;
+    t.close_span = s.kind == WL_GROUP ? s.close_span : s.span;
+    t.origin = i;
+    if (!leaf) open.push_back(s.end);
+  }
+  ast.input = TokenRange{0, static_cast<TokenIndex>(count)};
+}
+
+void set_abort(wl_result* out, ResultOwner* owner) {
+  out->status = WL_STATUS_ABORT;
+  out->tokens = nullptr;
+  out->token_count = 0;
+  out->text = owner->message.data();
+  out->text_len = owner->message.size();
+  out->owner = owner;
+}
+
+void set_static_abort(wl_result* out, const char* message) {
+  out->status = WL_STATUS_ABORT;
+  out->tokens = nullptr;
+  out->token_count = 0;
+  out->text = message;
+  out->text_len = strlen(message);
+  out->owner = nullptr;
+}
+
+}  // namespace
+}  // namespace wl
+
+extern "C" void wl_expand(uint32_t derive, const wl_in_token* tokens,
+                          size_t token_count, const char* text, size_t text_len,
+                          wl_result* out) {
+  using namespace wl;
+  ResultOwner* owner = nullptr;
+  try {
+    owner = new ResultOwner;
+    try {
+      if (derive != WL_DERIVE_WIPELET && derive != WL_DERIVE_WIPELET_ON_DROP)
+        abort_expansion("unknown derive");
+      Ast ast;
+      load_input(tokens, token_count, text, text_len, ast);
+      owner->stream = expand_derive(ast, derive == WL_DERIVE_WIPELET
+                                             ? Derive::Wipelet
+                                             : Derive::WipeletOnDrop);
+      out->status = WL_STATUS_TOKENS;
+      out->tokens = owner->stream.toks.data();
+      out->token_count = owner->stream.toks.size();
+      out->text = owner->stream.text.data();
+      out->text_len = owner->stream.text.size();
+      out->owner = owner;
+    } catch (Abort& a) {
+      owner->message = static_cast<std::string&&>(a.message);
+      set_abort(out, owner);
+    } catch (const MalformedInput&) {
+      owner->message = "internal error: malformed token buffer";
+      set_abort(out, owner);
+    }
+  } catch (const std::bad_alloc&) {
+    delete owner;
+    set_static_abort(out, "out of memory while expanding the derive");
+  } catch (...) {
+    delete owner;
+    set_static_abort(out, "internal error while expanding the derive");
+  }
+}
+
+extern "C" void wl_result_free(wl_result* out) {
+  if (out == nullptr) return;
+  delete static_cast<wl::ResultOwner*>(out->owner);
+  out->owner = nullptr;
+  out->tokens = nullptr;
+  out->text = nullptr;
+}

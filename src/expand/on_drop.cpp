@@ -1,0 +1,85 @@
+#include "expand/derive.h"
+#include "expand/fields.h"
+#include "model/print.h"
+
+namespace wl {
+
+void absolute_path(TokenStream& out, std::initializer_list<const char*> segs) {
+  for (const char* s : segs) {
+    out.punct2("::");
+    out.ident(s);
+  }
+}
+
+namespace {
+
+// `impl IMPL_GENERICS` TRAIT `for NAME TYPE_GENERICS WHERE_CLAUSE`; the
+// caller appends the trait path between the two calls.
+void impl_header_start(const Ast& ast, const ItemInput& item,
+                       TokenStream& out) {
+  out.ident("impl");
+  print_impl_generics(ast, item.generics, out);
+}
+
+void impl_header_end(const Ast& ast, const ItemInput& item, TokenStream& out) {
+  out.ident("for");
+  out.token_tree(ast.buf, item.ident);
+  print_type_generics(ast, item.generics, out);
+  print_where_clause(ast, item.generics, out);
+}
+
+// `#[doc(hidden)]`
+void doc_hidden(TokenStream& out) {
+  out.punct('#');
+  size_t bracket = out.open_group(Delimiter::Bracket);
+  out.ident("doc");
+  size_t paren = out.open_group(Delimiter::Parenthesis);
+  out.ident("hidden");
+  out.close_group(paren);
+  out.close_group(bracket);
+}
+
+}  // namespace
+
+TokenStream impl_wipelet_on_drop(const Ast& ast, const ItemInput& item) {
+  TokenStream out;
+  doc_hidden(out);
+  impl_header_start(ast, item, out);
+  absolute_path(out, {"wipelet", "WipeletOnDrop"});
+  impl_header_end(ast, item, out);
+  out.close_group(out.open_group(Delimiter::Brace));
+  return out;
+}
+
+TokenStream derive_wipelet_on_drop_impl(Ast& ast, const ItemInput& item) {
+  TokenStream method;
+  method.ident("wipelet_or_on_drop");
+  TokenStream body = generate_fields(ast, item, method);
+
+  TokenStream out;
+  impl_header_start(ast, item, out);
+  out.ident("Drop");
+  impl_header_end(ast, item, out);
+  size_t impl_body = out.open_group(Delimiter::Brace);
+  out.ident("fn");
+  out.ident("drop");
+  size_t params = out.open_group(Delimiter::Parenthesis);
+  out.punct('&');
+  out.ident("mut");
+  out.ident("self");
+  out.close_group(params);
+  size_t fn_body = out.open_group(Delimiter::Brace);
+  for (const char* assert_trait : {"AssertWipelet", "AssertWipeletOnDrop"}) {
+    out.ident("use");
+    absolute_path(out, {"wipelet", "__internal", assert_trait});
+    out.punct(';');
+  }
+  out.append(body);
+  out.close_group(fn_body);
+  out.close_group(impl_body);
+
+  out.append(impl_wipelet_on_drop(ast, item));
+  return out;
+}
+
+}  // namespace wl

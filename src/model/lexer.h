@@ -1,0 +1,58 @@
+// Rust source text to token trees.
+//
+// The derives receive tokens from the compiler; the lexer serves the bound
+// strings of the helper attribute, the CLI and the tests.
+#ifndef WIPELET_MODEL_LEXER_H
+#define WIPELET_MODEL_LEXER_H
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/token.h"
+
+namespace wl {
+
+// A place in source text: line counted from 1, column in characters from 0.
+struct SourcePos {
+  uint32_t line;
+  uint32_t column;
+};
+
+struct LexOptions {
+  // When set, every token gets a new span: the index of its position in
+  // this table (a group also adds the position of its closing delimiter).
+  std::vector<SourcePos>* positions = nullptr;
+  // Otherwise every token, groups and their contents included, gets this.
+  SpanIndex fixed_span = kCallSite;
+};
+
+struct LexResult {
+  bool ok = false;
+  TokenRange range;  // the appended top-level token trees
+  SourcePos error_pos{1, 0};
+};
+
+// The one message for text that does not form a valid token stream.
+extern const char* const
+    kLexErrorMessage;  // "cannot parse string into token stream"
+
+// Appends the token trees of `src` to `buf`. Doc comments become `doc`
+// attributes as the compiler makes them. On failure `buf` is restored to its
+// size before the call.
+LexResult lex(std::string_view src, TokenBuffer& buf, const LexOptions& opts);
+
+// Identifier characters (Unicode XID_Start / XID_Continue).
+bool is_xid_start(uint32_t c);
+bool is_xid_continue(uint32_t c);
+
+// The value of a string literal token's text: `"..."` with escapes resolved,
+// or `r#"..."#` taken as written. Returns false if `lit` is not a plain or
+// raw string literal. `suffix` receives the characters after the closing
+// quote.
+bool string_literal_value(std::string_view lit, std::string& value,
+                          std::string_view& suffix);
+
+}  // namespace wl
+
+#endif

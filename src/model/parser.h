@@ -1,0 +1,218 @@
+// The grammar of type definitions, as recursive descent over token trees.
+//
+// One member function per production, named after it. `parse_x` requires
+// the syntax and fails with an error; `consume_x` takes optional syntax and
+// consumes nothing when it is absent; `peek_x` looks without consuming.
+// A failure stops the whole parse: `fail` records the error at the token
+// where reading stopped and unwinds to the entry point, which returns it as
+// a value. Every production that can nest takes a `DepthGuard`.
+#ifndef WIPELET_MODEL_PARSER_H
+#define WIPELET_MODEL_PARSER_H
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/syntax.h"
+
+namespace wl {
+
+// A parse error: one message and the span range it points at.
+struct SpannedError {
+  std::string message;
+  SpanIndex start = kCallSite;
+  SpanIndex end = kCallSite;
+};
+
+// An element of a `,`-separated list of meta items.
+struct MetaEntry {
+  NodeIndex meta = kNone;
+  TokenIndex sep = kNone;
+};
+
+// ---- Entry points ---------------------------------------------------------
+
+// The whole range must be one struct, enum or union definition.
+bool parse_item_input(Ast& ast, TokenRange range, ItemInput& out,
+                      SpannedError& err);
+// The range must be exactly one where predicate.
+bool parse_where_predicate(Ast& ast, TokenRange range, SpanIndex scope,
+                           NodeIndex& out, SpannedError& err);
+// The contents of a list-form attribute's group (a MetaList node's group):
+// `,`-separated meta items, trailing `,` and empty list allowed.
+bool parse_meta_list(Ast& ast, TokenIndex group, std::vector<MetaEntry>& out,
+                     SpannedError& err);
+// `,`-separated where predicates, trailing `,` and empty list allowed.
+bool parse_where_predicate_list(Ast& ast, TokenRange range, SpanIndex scope,
+                                std::vector<WherePredicate>& out,
+                                SpannedError& err);
+
+// ---- Words ------------------------------------------------------------------
+
+// Any keyword of any edition, reserved words included: never an identifier
+// where the language wants one in its newest edition.
+bool is_keyword(std::string_view word);
+// Keywords since 2018 that crates of edition 2015 use as plain names.
+bool is_edition_2015_name(std::string_view word);
+
+// ---- The parser ---------------------------------------------------------
+
+struct ParseFailure {};  // unwinds to the entry point; the error is stored
+
+constexpr int kMaxDepth = 256;
+
+class Parser {
+ public:
+  Parser(Ast& ast, TokenRange range, SpanIndex scope);
+
+  Ast& ast;
+  TokenIndex pos;   // the next token tree at the current group level
+  TokenIndex end;   // one past the last token tree of this level
+  SpanIndex scope;  // where "unexpected end of input" points
+  int depth = 0;
+  SpannedError error;
+
+  // -- Cursor -----------------------------------------------------------------
+  const Token& tok(TokenIndex i) const { return ast.buf[i]; }
+  std::string_view text(TokenIndex i) const { return ast.buf.text_of(i); }
+  bool at_end() const { return pos >= end; }
+  // The k-th token tree from the cursor, or kNone past the end.
+  TokenIndex peek(uint32_t k = 0) const;
+  bool peek_punct(char c, uint32_t k = 0) const;
+  // `::`, `->`, `=>`, `..`, `&&`, `<=` ...: joint first char, then second.
+  bool peek_punct2(const char* two, uint32_t k = 0) const;
+  bool peek_punct3(const char* three, uint32_t k = 0) const;
+  // An identifier with exactly this text (a raw identifier never matches).
+  bool peek_keyword(const char* kw, uint32_t k = 0) const;
+  // An identifier usable as a name: not a keyword, a raw identifier, or one
+  // of the words edition 2015 allows as names.
+  bool peek_ident(uint32_t k = 0) const;
+  // Any identifier token, keywords included.
+  bool peek_any_ident(uint32_t k = 0) const;
+  // `'` joint followed by an identifier.
+  bool peek_lifetime(uint32_t k = 0) const;
+  bool peek_group(Delimiter d, uint32_t k = 0) const;
+  bool peek_literal(uint32_t k = 0) const;
+
+  // Returns the token tree at the cursor and moves past it.
+  TokenIndex bump();
+  // Moves past `n` sibling token trees.
+  void bump_n(uint32_t n);
+
+  bool consume_punct(char c);
+  bool consume_punct2(const char* two);
+  bool consume_keyword(const char* kw);
+
+  TokenIndex parse_punct(char c);            // "expected `c`"
+  TokenIndex parse_punct2(const char* two);  // "expected `::`"; first index
+  TokenIndex parse_keyword(const char* kw);  // "expected `kw`"
+  // A name: "expected identifier", or "expected identifier, found keyword
+  // `kw`" when the token is a keyword.
+  TokenIndex parse_ident();
+  // Any identifier, keywords included (attribute paths, raw positions).
+  TokenIndex parse_any_ident();
+  TokenIndex parse_group(Delimiter d);  // "expected parentheses" etc.
+
+  // Parses the contents of group `g` with `f`, which must consume them all
+  // ("unexpected token" otherwise); the cursor then stands after `g`.
+  template <class F>
+  void in_group(TokenIndex g, F&& f) {
+    TokenIndex saved_pos = pos, saved_end = end;
+    SpanIndex saved_scope = scope;
+    pos = g + 1;
+    end = tok(g).end;
+    scope = tok(g).close_span;
+    f();
+    if (!at_end()) fail("unexpected token");
+    pos = saved_pos;
+    end = saved_end;
+    scope = saved_scope;
+    pos = tok(g).end;
+  }
+
+  // -- Errors -----------------------------------------------------------------
+  // At the cursor's token; at the end of a group, the message gets
+  // "unexpected end of input, " in front and points at the closing span.
+  [[noreturn]] void fail(std::string_view message);
+  [[noreturn]] void fail_at(TokenIndex t, std::string_view message);
+  [[noreturn]] void fail_expected(std::string_view what);  // "expected {what}"
+
+  // -- Nodes ------------------------------------------------------------------
+  NodeIndex start_node(NodeKind kind) { return ast.add_node(kind, pos); }
+  // Starts a node whose first token is `first` (for left-recursive forms).
+  NodeIndex start_node_at(NodeKind kind, TokenIndex first) {
+    return ast.add_node(kind, first);
+  }
+  NodeIndex finish(NodeIndex n) {
+    ast[n].end = pos;
+    return n;
+  }
+  void add_child(NodeIndex parent, NodeIndex child) {
+    if (child != kNone) ast.add_child(parent, child);
+  }
+
+  struct DepthGuard {
+    explicit DepthGuard(Parser& p);
+    ~DepthGuard() { --p.depth; }
+    Parser& p;
+  };
+
+  // -- Items (parse_item.cpp) ------------------------------------------------
+  void parse_item(ItemInput& item);
+  void parse_outer_attributes(AttributeList& out);
+  // Attribute: `#` `!`? [ Meta ]
+  NodeIndex parse_attribute();
+  // Meta: SimplePath ( DelimGroup | `=` Expr )?  (any identifier as segment)
+  NodeIndex parse_meta();
+  // The option list form: names must be plain identifiers.
+  NodeIndex parse_meta_strict();
+  TokenRange parse_visibility();
+  void parse_generics(GenericsDef& g);
+  void parse_generic_param(GenericParamDef& p);
+  void parse_where_clause(WhereClauseDef& w);
+  // WherePredicate: Lifetime `:` Lifetimes | ForLifetimes? Type `:` Bounds
+  NodeIndex parse_where_predicate();
+  void parse_fields_named(FieldSet& set);
+  void parse_fields_unnamed(FieldSet& set);
+  void parse_field(FieldDef& f, bool named);
+  void parse_variants(ItemBody& body);
+  void parse_variant(VariantDef& v);
+
+  // -- Types, paths, bounds (parse_type.cpp) ---------------------------------
+  NodeIndex parse_type();
+  // A type without a top-level `+` (after `&`, `*const`, in `as` casts).
+  NodeIndex parse_type_no_bounds();
+  // Path in type position (generic arguments without turbofish).
+  NodeIndex parse_type_path();
+  // Path in expression position (generic arguments need `::<`).
+  NodeIndex parse_expr_path();
+  // `<` QSelfType (`as` Path)? `>` `::` ... : fills the qualified self node
+  // and the path; `count` gets the number of segments inside the brackets.
+  void parse_qualified_path(NodeIndex owner, bool expr_style);
+  NodeIndex parse_path_segment(bool expr_style);
+  NodeIndex parse_angle_args();
+  NodeIndex parse_generic_arg();
+  NodeIndex parse_paren_args();
+  NodeIndex parse_lifetime();
+  // `+`-separated bounds; `allow_plus` false stops after one.
+  void parse_bounds(NodeIndex parent, std::vector<Bound>* out);
+  NodeIndex parse_bound();
+  NodeIndex parse_bound_lifetimes();  // for<'a, 'b>
+  void parse_lifetime_bounds(std::vector<Bound>& out);
+  NodeIndex parse_bare_fn(NodeIndex binder);
+
+  // -- Expressions, statements, patterns (parse_expr.cpp, parse_pat.cpp) -----
+  NodeIndex parse_expr();
+  // Without struct literals at the top (conditions, match scrutinees).
+  NodeIndex parse_expr_no_struct();
+  NodeIndex parse_block();  // `{ Stmts }` at the cursor
+  NodeIndex parse_stmt();
+  NodeIndex parse_pat();  // top-level pattern, `|` alternatives allowed
+  NodeIndex parse_pat_no_top_alt();
+  // A const generic argument or const default: literal, block, `-lit`, path.
+  NodeIndex parse_const_arg();
+};
+
+}  // namespace wl
+
+#endif

@@ -1,0 +1,68 @@
+// Printing model elements back to tokens, the operations on generics that
+// implementation headers need, and the text renderings used in messages.
+#ifndef WIPELET_MODEL_PRINT_H
+#define WIPELET_MODEL_PRINT_H
+
+#include <string>
+
+#include "model/stream.h"
+#include "model/syntax.h"
+
+namespace wl {
+
+// ---- Elements as written --------------------------------------------------
+
+void print_node(const Ast& ast, NodeIndex n, TokenStream& out);
+void print_attributes(const Ast& ast, const AttributeList& attrs,
+                      TokenStream& out);
+void print_generic_param(const Ast& ast, const GenericParamDef& p,
+                         TokenStream& out);
+// `<...>` as written, defaults included; nothing when not written.
+void print_generics(const Ast& ast, const GenericsDef& g, TokenStream& out);
+// The clause as written, also when it has no predicates.
+void print_where_clause_as_written(const Ast& ast, const WhereClauseDef& w,
+                                   TokenStream& out);
+void print_field(const Ast& ast, const FieldDef& f, TokenStream& out);
+void print_field_set(const Ast& ast, const FieldSet& set, TokenStream& out);
+void print_variant(const Ast& ast, const VariantDef& v, TokenStream& out);
+// The whole definition, every token in source order.
+void print_item(const Ast& ast, const ItemInput& item, TokenStream& out);
+
+// ---- Implementation headers ----------------------------------------------
+
+// `<'a: 'static, T: Clone, const N: usize>`: bounds kept, defaults dropped,
+// lifetimes first; nothing for an empty list.
+void print_impl_generics(const Ast& ast, const GenericsDef& g,
+                         TokenStream& out);
+// `<'a, T, N>`: names only, lifetimes first.
+void print_type_generics(const Ast& ast, const GenericsDef& g,
+                         TokenStream& out);
+// Nothing when the clause is absent or empty; else `where` and predicates
+// with their separators, a trailing one included.
+void print_where_clause(const Ast& ast, const GenericsDef& g,
+                        TokenStream& out);
+
+// The existing clause, or a new empty one whose `where` has the call-site
+// span.
+WhereClauseDef& ensure_where_clause(Ast& ast, GenericsDef& g);
+// Appends predicates without their own separators, adding a call-site `,`
+// before each when the clause does not already end with one.
+void append_predicates(Ast& ast, WhereClauseDef& clause,
+                       const std::vector<WherePredicate>& predicates);
+
+// ---- Text ------------------------------------------------------------------
+
+// Token trees as text: one space between tokens, none after a joint
+// punctuation mark, braces padded (`{ a }`), other groups not (`(a)`).
+std::string render_tokens(const TokenBuffer& buf, TokenRange r);
+// An output stream as text; copied entries are looked up in `input`.
+std::string render_stream(const TokenStream& s, const TokenBuffer& input);
+
+// Structural dumps for abort messages.
+std::string debug_path(const Ast& ast, NodeIndex path);
+std::string debug_union_body(const Ast& ast, const ItemBody& body);
+std::string debug_meta_list(const Ast& ast, NodeIndex meta);
+
+}  // namespace wl
+
+#endif

@@ -1,0 +1,117 @@
+#include "model/stream.h"
+
+namespace wl {
+
+wl_out_token& TokenStream::push(uint8_t op, SpanIndex span) {
+  wl_out_token t{};
+  t.op = op;
+  t.span = span;
+  t.end = static_cast<uint32_t>(toks.size() + 1);
+  toks.push_back(t);
+  return toks.back();
+}
+
+uint32_t TokenStream::add_text(std::string_view s) {
+  uint32_t off = static_cast<uint32_t>(text.size());
+  text.append(s.data(), s.size());
+  return off;
+}
+
+void TokenStream::ident(std::string_view s, SpanIndex span) {
+  uint32_t off = add_text(s);
+  wl_out_token& t = push(WL_OUT_IDENT, span);
+  t.text_off = off;
+  t.text_len = static_cast<uint32_t>(s.size());
+}
+
+void TokenStream::punct(char c, Spacing spacing, SpanIndex span) {
+  wl_out_token& t = push(WL_OUT_PUNCT, span);
+  t.text_off = static_cast<unsigned char>(c);
+  t.spacing = spacing == Spacing::Joint ? WL_JOINT : WL_ALONE;
+}
+
+void TokenStream::punct2(const char* two, SpanIndex span) {
+  punct(two[0], Spacing::Joint, span);
+  punct(two[1], Spacing::Alone, span);
+}
+
+void TokenStream::string_literal(std::string_view value, SpanIndex span) {
+  uint32_t off = add_text(value);
+  wl_out_token& t = push(WL_OUT_STRING, span);
+  t.text_off = off;
+  t.text_len = static_cast<uint32_t>(value.size());
+}
+
+void TokenStream::literal(std::string_view src, SpanIndex span) {
+  uint32_t off = add_text(src);
+  wl_out_token& t = push(WL_OUT_LITERAL, span);
+  t.text_off = off;
+  t.text_len = static_cast<uint32_t>(src.size());
+}
+
+size_t TokenStream::open_group(Delimiter d, SpanIndex span) {
+  wl_out_token& t = push(WL_OUT_GROUP, span);
+  t.delim = static_cast<uint8_t>(d);
+  return toks.size() - 1;
+}
+
+void TokenStream::close_group(size_t group) {
+  toks[group].end = static_cast<uint32_t>(toks.size());
+}
+
+void TokenStream::append(const TokenStream& other) {
+  uint32_t base = static_cast<uint32_t>(toks.size());
+  uint32_t text_base = static_cast<uint32_t>(text.size());
+  text += other.text;
+  toks.reserve(toks.size() + other.toks.size());
+  for (wl_out_token t : other.toks) {
+    t.end += base;
+    if (t.op != WL_OUT_COPY && t.op != WL_OUT_PUNCT) t.text_off += text_base;
+    toks.push_back(t);
+  }
+}
+
+void TokenStream::token_tree(const TokenBuffer& buf, TokenIndex i) {
+  tokens(buf, TokenRange{i, buf.next(i)});
+}
+
+// Iterative, so that deeply nested new groups cannot exhaust the stack.
+void TokenStream::tokens(const TokenBuffer& buf, TokenRange r) {
+  struct Open {
+    size_t group;
+    TokenIndex end;
+  };
+  std::vector<Open> open;
+  TokenIndex i = r.begin;
+  while (true) {
+    while (!open.empty() && i >= open.back().end) {
+      close_group(open.back().group);
+      open.pop_back();
+    }
+    if (i >= r.end) break;
+    const Token& t = buf[i];
+    if (t.origin != kNone) {
+      wl_out_token& o = push(WL_OUT_COPY, t.span);
+      o.text_off = t.origin;
+      i = t.end;
+      continue;
+    }
+    switch (t.kind) {
+      case TokenKind::Ident:
+        ident(buf.text_of(i), t.span);
+        break;
+      case TokenKind::Punct:
+        punct(buf.punct_char(i), t.spacing, t.span);
+        break;
+      case TokenKind::Literal:
+        literal(buf.text_of(i), t.span);
+        break;
+      case TokenKind::Group:
+        open.push_back(Open{open_group(t.delim, t.span), t.end});
+        break;
+    }
+    ++i;
+  }
+}
+
+}  // namespace wl

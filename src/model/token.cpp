@@ -1,0 +1,63 @@
+#include "model/token.h"
+
+namespace wl {
+
+TokenIndex TokenBuffer::add_leaf(TokenKind kind, std::string_view s,
+                                 SpanIndex span, TokenIndex origin) {
+  TokenIndex i = static_cast<TokenIndex>(tokens.size());
+  Token t{};
+  t.kind = kind;
+  t.text_off = static_cast<uint32_t>(text.size());
+  t.text_len = static_cast<uint32_t>(s.size());
+  t.end = i + 1;
+  t.span = span;
+  t.close_span = span;
+  t.origin = origin;
+  text.append(s.data(), s.size());
+  tokens.push_back(t);
+  return i;
+}
+
+TokenIndex TokenBuffer::add_ident(std::string_view s, SpanIndex span,
+                                  TokenIndex origin) {
+  return add_leaf(TokenKind::Ident, s, span, origin);
+}
+
+TokenIndex TokenBuffer::add_punct(char c, Spacing spacing, SpanIndex span,
+                                  TokenIndex origin) {
+  TokenIndex i =
+      add_leaf(TokenKind::Punct, std::string_view(&c, 1), span, origin);
+  tokens[i].spacing = spacing;
+  return i;
+}
+
+TokenIndex TokenBuffer::add_literal(std::string_view s, SpanIndex span,
+                                    TokenIndex origin) {
+  return add_leaf(TokenKind::Literal, s, span, origin);
+}
+
+TokenIndex TokenBuffer::open_group(Delimiter d, SpanIndex span,
+                                   TokenIndex origin) {
+  TokenIndex i = add_leaf(TokenKind::Group, std::string_view(), span, origin);
+  tokens[i].delim = d;
+  return i;
+}
+
+void TokenBuffer::close_group(TokenIndex group, SpanIndex close_span) {
+  tokens[group].end = static_cast<TokenIndex>(tokens.size());
+  tokens[group].close_span = close_span;
+}
+
+TokenIndex TokenBuffer::copy_tree(TokenIndex i) {
+  TokenIndex first = static_cast<TokenIndex>(tokens.size());
+  TokenIndex stop = tokens[i].end;
+  tokens.reserve(tokens.size() + (stop - i));
+  for (TokenIndex k = i; k < stop; ++k) {
+    Token t = tokens[k];
+    t.end = t.end - i + first;
+    tokens.push_back(t);
+  }
+  return first;
+}
+
+}  // namespace wl

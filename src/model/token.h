@@ -1,0 +1,88 @@
+// Token trees of one input, flattened into one vector.
+//
+// A group is followed by its contents and records the index one past its
+// last descendant, so skipping a whole group is one step. Token text lives in
+// one side buffer; spans are indexes into a table kept by whoever produced
+// the tokens (the Rust shim, or the CLI's table of source positions).
+#ifndef WIPELET_MODEL_TOKEN_H
+#define WIPELET_MODEL_TOKEN_H
+
+#include <stdint.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wl {
+
+using TokenIndex = uint32_t;
+using SpanIndex = uint32_t;
+
+// "No token", "no node": an absent optional element.
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+// The derive's call-site span; distinct from every table index.
+constexpr SpanIndex kCallSite = 0xFFFFFFFFu;
+
+enum class TokenKind : uint8_t { Group, Ident, Punct, Literal };
+enum class Delimiter : uint8_t { Parenthesis, Brace, Bracket, None };
+enum class Spacing : uint8_t { Alone, Joint };
+
+struct Token {
+  TokenKind kind;
+  Delimiter delim;  // groups
+  Spacing spacing;  // punctuation
+  uint8_t reserved;
+  uint32_t text_off;  // ident (with `r#` when raw), punct char, literal
+  uint32_t text_len;
+  TokenIndex end;        // one past the last descendant
+  SpanIndex span;        // a group's whole span
+  SpanIndex close_span;  // a group's closing delimiter; else == span
+  TokenIndex origin;     // input token this one reproduces, or kNone if new
+};
+static_assert(sizeof(Token) == 28, "Token grows with every input token");
+
+// A run of sibling token trees [begin, end): the contents of a group, a
+// whole input, or a segment appended later (a lexed bound string).
+struct TokenRange {
+  TokenIndex begin = 0;
+  TokenIndex end = 0;
+  bool empty() const { return begin == end; }
+};
+
+class TokenBuffer {
+ public:
+  std::vector<Token> tokens;
+  std::string text;
+
+  size_t size() const { return tokens.size(); }
+  const Token& operator[](TokenIndex i) const { return tokens[i]; }
+  Token& operator[](TokenIndex i) { return tokens[i]; }
+  std::string_view text_of(TokenIndex i) const {
+    const Token& t = tokens[i];
+    return std::string_view(text.data() + t.text_off, t.text_len);
+  }
+  char punct_char(TokenIndex i) const { return text[tokens[i].text_off]; }
+  // Index of the next sibling of token `i` (skips a group's contents).
+  TokenIndex next(TokenIndex i) const { return tokens[i].end; }
+
+  // Appends a leaf and returns its index. Groups are opened and closed.
+  TokenIndex add_ident(std::string_view s, SpanIndex span,
+                       TokenIndex origin = kNone);
+  TokenIndex add_punct(char c, Spacing spacing, SpanIndex span,
+                       TokenIndex origin = kNone);
+  TokenIndex add_literal(std::string_view s, SpanIndex span,
+                         TokenIndex origin = kNone);
+  TokenIndex open_group(Delimiter d, SpanIndex span, TokenIndex origin = kNone);
+  void close_group(TokenIndex group, SpanIndex close_span);
+  // Appends a copy of token tree `i` (with its contents); copies keep the
+  // span and point back at the same origin.
+  TokenIndex copy_tree(TokenIndex i);
+
+ private:
+  TokenIndex add_leaf(TokenKind kind, std::string_view s, SpanIndex span,
+                      TokenIndex origin);
+};
+
+}  // namespace wl
+
+#endif
