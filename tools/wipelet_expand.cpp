@@ -68,6 +68,7 @@ Outcome run(std::string_view src, Mode mode) {
     return o;
   }
   ast.input = lexed.range;
+  ast.buf.mark_as_input(ast.input);
   auto error_outcome = [&](const SpannedError& err) {
     o.kind = Kind::CompileError;
     o.out = err.message;

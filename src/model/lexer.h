@@ -45,6 +45,9 @@ LexResult lex(std::string_view src, TokenBuffer& buf, const LexOptions& opts);
 // Identifier characters (Unicode XID_Start / XID_Continue).
 bool is_xid_start(uint32_t c);
 bool is_xid_continue(uint32_t c);
+// Characters that a doc comment's string shows as `\u{..}`, as Rust's
+// `char::escape_debug` does: grapheme extenders and unprintable characters.
+bool is_debug_escaped(uint32_t c);
 
 // The value of a string literal token's text: `"..."` with escapes resolved,
 // or `r#"..."#` taken as written. Returns false if `lit` is not a plain or

@@ -159,6 +159,12 @@ class Parser {
 
   // -- Items (parse_item.cpp) ------------------------------------------------
   void parse_item(ItemInput& item);
+  void parse_struct(ItemInput& item);
+  void parse_enum(ItemInput& item);
+  void parse_union(ItemInput& item);
+  // `#` `[` or `#` `!` `[` at the cursor.
+  bool peek_attribute() const;
+  // Outer attributes; inner ones (`#![...]`) are taken as the element's too.
   void parse_outer_attributes(AttributeList& out);
   // Attribute: `#` `!`? [ Meta ]
   NodeIndex parse_attribute();
@@ -166,9 +172,19 @@ class Parser {
   NodeIndex parse_meta();
   // The option list form: names must be plain identifiers.
   NodeIndex parse_meta_strict();
+  // The group or `= Expr` after a meta item's path.
+  NodeIndex parse_meta_rest(NodeIndex path);
+  // SimplePath whose segments may be any identifier, keywords included.
+  NodeIndex parse_simple_path();
+  // SimplePath whose segments are names or `self`, `super`, `crate`, `Self`.
+  NodeIndex parse_mod_path();
   TokenRange parse_visibility();
+  // `(crate)`, `(self)`, `(super)` or `(in ...)` at the cursor.
+  bool peek_vis_restriction() const;
   void parse_generics(GenericsDef& g);
   void parse_generic_param(GenericParamDef& p);
+  // An optional where clause, stored in `g`; true when there was one.
+  bool consume_where_clause(GenericsDef& g);
   void parse_where_clause(WhereClauseDef& w);
   // WherePredicate: Lifetime `:` Lifetimes | ForLifetimes? Type `:` Bounds
   NodeIndex parse_where_predicate();
@@ -182,24 +198,56 @@ class Parser {
   NodeIndex parse_type();
   // A type without a top-level `+` (after `&`, `*const`, in `as` casts).
   NodeIndex parse_type_no_bounds();
+  NodeIndex parse_type_any(bool allow_plus);
+  NodeIndex parse_type_paren(bool allow_plus);
+  NodeIndex parse_type_bracket();
+  NodeIndex parse_type_group();
+  NodeIndex parse_type_ptr();
+  NodeIndex parse_type_reference();
+  // Path types, macro types and bare trait objects that start with a path.
+  NodeIndex parse_type_path_like(bool allow_plus);
+  // `impl` or `dyn` followed by bounds.
+  NodeIndex parse_type_bounded(NodeKind kind, bool allow_plus);
+  // The bounds after the first one of a trait object written without `dyn`.
+  NodeIndex parse_trait_object_rest(NodeIndex first_bound, bool allow_plus);
+  // Types separated by `,` to the end of the group; true on a trailing `,`.
+  bool parse_type_list(NodeIndex parent);
   // Path in type position (generic arguments without turbofish).
   NodeIndex parse_type_path();
   // Path in expression position (generic arguments need `::<`).
   NodeIndex parse_expr_path();
-  // `<` QSelfType (`as` Path)? `>` `::` ... : fills the qualified self node
-  // and the path; `count` gets the number of segments inside the brackets.
+  NodeIndex parse_path(bool expr_style);
+  // `::`-separated segments appended to `path`.
+  void parse_path_segments(NodeIndex path, bool expr_style);
+  // `<` QSelfType (`as` Path)? `>` `::` ...: adds the QSelf node and the Path
+  // to `owner` and sets its `aux` to the number of segments inside `<...>`.
   void parse_qualified_path(NodeIndex owner, bool expr_style);
   NodeIndex parse_path_segment(bool expr_style);
+  // An identifier that can be a path segment: a name, `self`, `super`,
+  // `crate` or `Self` (not `_`).
+  bool peek_path_segment(uint32_t k = 0) const;
+  // A segment or a leading `::`.
+  bool peek_path_start(uint32_t k = 0) const;
+  bool peek_bound_start(uint32_t k = 0) const;
   NodeIndex parse_angle_args();
   NodeIndex parse_generic_arg();
   NodeIndex parse_paren_args();
+  NodeIndex parse_return_type();  // `->` TypeNoBounds
   NodeIndex parse_lifetime();
-  // `+`-separated bounds; `allow_plus` false stops after one.
+  NodeIndex parse_lifetime_param();
+  // `+`-separated bounds into `parent` (when set) and `out` (when set);
+  // the list may be empty and may end with `+`.
   void parse_bounds(NodeIndex parent, std::vector<Bound>* out);
+  void add_bound(NodeIndex parent, std::vector<Bound>* out, Bound b);
   NodeIndex parse_bound();
+  // Modifiers, binder and path of a trait bound, into `bound`.
+  void parse_trait_bound(NodeIndex bound);
+  NodeIndex parse_bound_use();
   NodeIndex parse_bound_lifetimes();  // for<'a, 'b>
-  void parse_lifetime_bounds(std::vector<Bound>& out);
+  // `+`-separated lifetimes, as `parse_bounds`.
+  void parse_lifetime_bounds(NodeIndex parent, std::vector<Bound>* out);
   NodeIndex parse_bare_fn(NodeIndex binder);
+  NodeIndex parse_bare_fn_arg();
 
   // -- Expressions, statements, patterns (parse_expr.cpp, parse_pat.cpp) -----
   NodeIndex parse_expr();

@@ -60,4 +60,8 @@ TokenIndex TokenBuffer::copy_tree(TokenIndex i) {
   return first;
 }
 
+void TokenBuffer::mark_as_input(TokenRange r) {
+  for (TokenIndex k = r.begin; k < r.end; ++k) tokens[k].origin = k;
+}
+
 }  // namespace wl

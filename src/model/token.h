@@ -77,6 +77,9 @@ class TokenBuffer {
   // Appends a copy of token tree `i` (with its contents); copies keep the
   // span and point back at the same origin.
   TokenIndex copy_tree(TokenIndex i);
+  // Makes every token of `r` (contents included) stand for itself, as the
+  // shim's input tokens do; used where tokens come from lexed source.
+  void mark_as_input(TokenRange r);
 
  private:
   TokenIndex add_leaf(TokenKind kind, std::string_view s, SpanIndex span,

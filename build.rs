@@ -1,0 +1,254 @@
+//! Builds the C++ core (every `src/**/*.cpp` but the unit tests) into a
+//! static library in `OUT_DIR` and links it, with the C++ runtime, into the
+//! proc-macro crate.
+//!
+//! Honours `CXX` (a compiler, possibly behind a wrapper: `ccache c++`),
+//! `CXXFLAGS` (appended after our own flags) and `AR`. A proc macro's build
+//! script is always handed `OPT_LEVEL=0`, so the optimisation level is chosen
+//! here.
+
+use std::env;
+use std::fs;
+use std::io;
+use std::path::{Path, PathBuf};
+use std::process::{self, Command, Output};
+use std::sync::atomic::{AtomicBool, AtomicUsize, Ordering};
+use std::sync::{Arc, Mutex};
+use std::thread;
+
+const LIB_NAME: &str = "wipelet_core";
+
+fn main() {
+    let manifest_dir = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("CARGO_MANIFEST_DIR"));
+    let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("OUT_DIR"));
+    let src_dir = manifest_dir.join("src");
+
+    println!("cargo:rerun-if-changed=build.rs");
+    let cxx = tool("CXX", "c++");
+    let ar = tool("AR", "ar");
+    let user_flags = words("CXXFLAGS");
+    println!("cargo:rerun-if-env-changed=CXXSTDLIB");
+
+    let mut sources = Vec::new();
+    collect_core_files(&src_dir, &mut sources);
+    sources.sort();
+
+    let mut flags: Vec<String> = ["-std=c++17", "-O2", "-fPIC"].iter().map(|s| s.to_string()).collect();
+    if env::var("PROFILE").map(|p| p == "release").unwrap_or(false) {
+        flags.push("-DNDEBUG".to_string());
+    }
+    flags.push("-I".to_string());
+    flags.push(src_dir.display().to_string());
+    flags.extend(user_flags.iter().cloned());
+
+    let obj_root = out_dir.join("core");
+    let jobs: Vec<(PathBuf, PathBuf)> = sources
+        .iter()
+        .map(|src| {
+            let rel = src.strip_prefix(&src_dir).unwrap_or(src);
+            let obj = obj_root.join(rel).with_extension("o");
+            if let Some(parent) = obj.parent() {
+                fs::create_dir_all(parent).unwrap_or_else(|e| fail(&format!("cannot create {}: {}", parent.display(), e)));
+            }
+            (src.clone(), obj)
+        })
+        .collect();
+
+    compile_all(&cxx, &flags, &jobs, &out_dir, &manifest_dir);
+
+    let lib = out_dir.join(format!("lib{}.a", LIB_NAME));
+    let _ = fs::remove_file(&lib);
+    let mut archive = command(&ar);
+    archive.arg("crs").arg(&lib);
+    archive.args(jobs.iter().map(|(_, obj)| obj));
+    match archive.output() {
+        Ok(out) if out.status.success() => {}
+        Ok(out) => {
+            eprint!("{}", String::from_utf8_lossy(&out.stderr));
+            fail(&format!("archiving the C++ core with `{}` failed", ar.join(" ")));
+        }
+        Err(e) => fail(&format!("cannot run the archiver `{}`: {} (set AR to choose another)", ar.join(" "), e)),
+    }
+
+    println!("cargo:rustc-link-search=native={}", out_dir.display());
+    println!("cargo:rustc-link-lib=static={}", LIB_NAME);
+    if env::var("CARGO_CFG_TARGET_OS").map(|os| os == "linux").unwrap_or(false) {
+        // A symbol missing from the core fails the link here, not later when
+        // the compiler cannot load the macro.
+        println!("cargo:rustc-link-arg=-Wl,-z,defs");
+    }
+    if let Some(runtime) = cxx_runtime(&cxx, &user_flags) {
+        println!("cargo:rustc-link-lib={}", runtime);
+    }
+    // The compile-fail tests run their fixtures through the same compiler.
+    if let Ok(rustc) = env::var("RUSTC") {
+        println!("cargo:rustc-env=WIPELET_TEST_RUSTC={}", rustc);
+    }
+}
+
+/// The words of an environment variable, split on whitespace.
+fn words(var: &str) -> Vec<String> {
+    println!("cargo:rerun-if-env-changed={}", var);
+    env::var(var).unwrap_or_default().split_whitespace().map(String::from).collect()
+}
+
+/// A tool from an environment variable (possibly a wrapper and its tool),
+/// or the fallback.
+fn tool(var: &str, fallback: &str) -> Vec<String> {
+    let found = words(var);
+    if found.is_empty() {
+        vec![fallback.to_string()]
+    } else {
+        found
+    }
+}
+
+fn command(tool: &[String]) -> Command {
+    let mut cmd = Command::new(&tool[0]);
+    cmd.args(&tool[1..]);
+    cmd
+}
+
+/// Every C++ source of the core below `dir` (unit tests excluded); asks
+/// cargo to watch them and all headers.
+fn collect_core_files(dir: &Path, sources: &mut Vec<PathBuf>) {
+    let mut pending = vec![dir.to_path_buf()];
+    while let Some(dir) = pending.pop() {
+        let entries = fs::read_dir(&dir).unwrap_or_else(|e| fail(&format!("cannot read {}: {}", dir.display(), e)));
+        for entry in entries {
+            let path = entry.unwrap_or_else(|e| fail(&format!("cannot read {}: {}", dir.display(), e))).path();
+            if path.is_dir() {
+                pending.push(path);
+                continue;
+            }
+            let name = path.file_name().and_then(|n| n.to_str()).unwrap_or("");
+            if name.ends_with("_test.cpp") {
+                continue;
+            }
+            if name.ends_with(".cpp") {
+                println!("cargo:rerun-if-changed={}", path.display());
+                sources.push(path);
+            } else if name.ends_with(".h") {
+                println!("cargo:rerun-if-changed={}", path.display());
+            }
+        }
+    }
+}
+
+/// Compiles the translation units on up to `NUM_JOBS` threads.
+fn compile_all(cxx: &[String], flags: &[String], jobs: &[(PathBuf, PathBuf)], out_dir: &Path, root: &Path) {
+    let threads = env::var("NUM_JOBS")
+        .ok()
+        .and_then(|n| n.parse::<usize>().ok())
+        .or_else(|| thread::available_parallelism().ok().map(|n| n.get()))
+        .unwrap_or(1)
+        .max(1)
+        .min(jobs.len().max(1));
+
+    let jobs = Arc::new(jobs.to_vec());
+    let next = Arc::new(AtomicUsize::new(0));
+    let stop = Arc::new(AtomicBool::new(false));
+    let results: Arc<Mutex<Vec<(usize, io::Result<Output>)>>> = Arc::new(Mutex::new(Vec::new()));
+    let workers: Vec<_> = (0..threads)
+        .map(|_| {
+            let (jobs, next, stop, results) = (jobs.clone(), next.clone(), stop.clone(), results.clone());
+            let (cxx, flags) = (cxx.to_vec(), flags.to_vec());
+            thread::spawn(move || loop {
+                let i = next.fetch_add(1, Ordering::SeqCst);
+                if i >= jobs.len() || stop.load(Ordering::SeqCst) {
+                    break;
+                }
+                let (src, obj) = &jobs[i];
+                let result = command(&cxx).args(&flags).arg("-c").arg(src).arg("-o").arg(obj).output();
+                if result.is_err() {
+                    stop.store(true, Ordering::SeqCst);
+                }
+                results.lock().unwrap().push((i, result));
+            })
+        })
+        .collect();
+    for worker in workers {
+        worker.join().expect("compile worker panicked");
+    }
+
+    let mut results = std::mem::take(&mut *results.lock().unwrap());
+    results.sort_by_key(|(i, _)| *i);
+    let mut failed = Vec::new();
+    for (i, result) in results {
+        let shown = jobs[i].0.strip_prefix(root).unwrap_or(&jobs[i].0).display().to_string();
+        match result {
+            Err(e) => fail(&format!("no working C++17 compiler: tried `{}`: {} (set CXX to choose one)", cxx.join(" "), e)),
+            Ok(out) if out.status.success() => {
+                for line in String::from_utf8_lossy(&out.stderr).lines() {
+                    println!("cargo:warning={}", line);
+                }
+            }
+            Ok(out) => {
+                eprint!("{}", String::from_utf8_lossy(&out.stderr));
+                failed.push(shown);
+            }
+        }
+    }
+    if failed.is_empty() {
+        return;
+    }
+    if !compiles_cxx17(cxx, flags, out_dir) {
+        fail(&format!(
+            "no working C++17 compiler: tried `{}`, which cannot compile a minimal C++17 file with these flags (set CXX to choose one)",
+            cxx.join(" ")
+        ));
+    }
+    fail(&format!("compiling the C++ core failed in {}", failed.join(", ")));
+}
+
+/// Whether the compiler builds a minimal C++17 translation unit; asked only
+/// after a failure, to tell a missing compiler from a broken source.
+fn compiles_cxx17(cxx: &[String], flags: &[String], out_dir: &Path) -> bool {
+    let probe = out_dir.join("cxx17_probe.cpp");
+    let source = "#include <string_view>\n\
+                  #if __cplusplus < 201703L\n#error \"not C++17\"\n#endif\n\
+                  inline constexpr std::string_view kProbe = \"ok\";\n\
+                  int probe() { if constexpr (kProbe.size() == 2) return 0; else return 1; }\n";
+    if fs::write(&probe, source).is_err() {
+        return false;
+    }
+    command(cxx)
+        .args(flags)
+        .arg("-c")
+        .arg(&probe)
+        .arg("-o")
+        .arg(out_dir.join("cxx17_probe.o"))
+        .output()
+        .map(|out| out.status.success())
+        .unwrap_or(false)
+}
+
+/// The C++ runtime to link: `CXXSTDLIB` when set (empty: none), libc++ where
+/// it is the platform's or the flags ask for it, libstdc++ otherwise.
+fn cxx_runtime(cxx: &[String], user_flags: &[String]) -> Option<String> {
+    if let Ok(lib) = env::var("CXXSTDLIB") {
+        return if lib.is_empty() { None } else { Some(lib) };
+    }
+    let target_os = env::var("CARGO_CFG_TARGET_OS").unwrap_or_default();
+    let target_env = env::var("CARGO_CFG_TARGET_ENV").unwrap_or_default();
+    if target_env == "msvc" {
+        return None;
+    }
+    let mut all_flags = cxx.iter().chain(user_flags.iter());
+    if all_flags.any(|f| f == "-stdlib=libc++") {
+        return Some("c++".to_string());
+    }
+    if cxx.iter().chain(user_flags.iter()).any(|f| f == "-stdlib=libstdc++") {
+        return Some("stdc++".to_string());
+    }
+    match target_os.as_str() {
+        "macos" | "ios" | "freebsd" | "openbsd" => Some("c++".to_string()),
+        _ => Some("stdc++".to_string()),
+    }
+}
+
+/// Stops the build with one line.
+fn fail(message: &str) -> ! {
+    eprintln!("error: {}", message);
+    process::exit(1);
+}

@@ -1,0 +1,151 @@
+// Golden tests of the on-drop derive: each file under testdata/ holds a
+// definition, a "---- expansion" line, and the expected output (one line per
+// generated item), the abort message, or the rendered compile error.
+// WIPELET_BLESS=1 rewrites the expectations; review the diff.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "expand/abort.h"
+#include "expand/derive.h"
+#include "model/lexer.h"
+#include "model/print.h"
+
+namespace wl {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kMarker[] = "---- expansion\n";
+
+// Each top-level brace group ends an item, so items get a line each.
+std::string render_items(const TokenStream& out, const TokenBuffer& input) {
+  std::string text;
+  TokenStream item;
+  for (uint32_t i = 0; i < out.toks.size(); i = out.toks[i].end) {
+    TokenStream one;
+    one.toks.assign(out.toks.begin() + i, out.toks.begin() + out.toks[i].end);
+    for (wl_out_token& t : one.toks) t.end -= i;
+    one.text = out.text;
+    item.append(one);
+    if (out.toks[i].op == WL_OUT_GROUP && out.toks[i].delim == WL_BRACE) {
+      text += render_stream(item, input) + "\n";
+      item = TokenStream();
+    }
+  }
+  if (!item.empty()) text += render_stream(item, input) + "\n";
+  return text;
+}
+
+std::string expand_source(const std::string& src) {
+  Ast ast;
+  std::vector<SourcePos> positions;
+  LexOptions opts;
+  opts.positions = &positions;
+  LexResult lexed = lex(src, ast.buf, opts);
+  if (!lexed.ok) return "lex error\n";
+  ast.input = lexed.range;
+  ast.buf.mark_as_input(ast.input);
+  try {
+    SpannedError err;
+    TokenStream out = expand_derive(ast, Derive::WipeletOnDrop, &err);
+    std::string text = render_items(out, ast.buf);
+    if (!err.message.empty()) {
+      SourcePos p =
+          err.start == kCallSite ? SourcePos{0, 0} : positions[err.start];
+      text += "compile error at " + std::to_string(p.line) + ":" +
+              std::to_string(p.column) + "\n";
+    }
+    return text;
+  } catch (const Abort& a) {
+    return "abort: " + a.message + "\n";
+  }
+}
+
+TEST(OnDropGolden, Files) {
+  fs::path dir = fs::path(WIPELET_SOURCE_DIR) / "src/expand/testdata";
+  bool bless = getenv("WIPELET_BLESS") != nullptr;
+  int files = 0;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
+    std::ifstream in(e.path());
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string whole = ss.str();
+    size_t at = whole.find(kMarker);
+    ASSERT_NE(at, std::string::npos) << e.path();
+    std::string src = whole.substr(0, at);
+    std::string expected = whole.substr(at + sizeof kMarker - 1);
+    std::string actual = expand_source(src);
+    if (bless) {
+      std::ofstream(e.path()) << src << kMarker << actual;
+    } else {
+      EXPECT_EQ(expected, actual) << e.path().filename();
+    }
+    ++files;
+  }
+  EXPECT_GT(files, 0);
+}
+
+// Copied tokens keep the input's spans and are reused whole; everything the
+// derive writes carries the call-site span; `::` and `=>` are joint + alone.
+TEST(OnDropTokens, SpansAndSpacing) {
+  Ast ast;
+  std::vector<SourcePos> positions;
+  LexOptions opts;
+  opts.positions = &positions;
+  LexResult lexed = lex("enum E<T> { V { x: T } }", ast.buf, opts);
+  ASSERT_TRUE(lexed.ok);
+  ast.input = lexed.range;
+  ast.buf.mark_as_input(ast.input);
+  TokenStream out = expand_derive(ast, Derive::WipeletOnDrop);
+  std::vector<uint32_t> copied;
+  for (size_t i = 0; i < out.toks.size(); ++i) {
+    const wl_out_token& t = out.toks[i];
+    if (t.op == WL_OUT_COPY) {
+      copied.push_back(t.text_off);
+      EXPECT_EQ(t.span, ast.buf[t.text_off].span);
+      continue;
+    }
+    EXPECT_EQ(t.span, WL_CALL_SITE) << i;
+    if (t.op == WL_OUT_PUNCT) {
+      char c = static_cast<char>(t.text_off);
+      bool joint = t.spacing == WL_JOINT;
+      bool next_colon =
+          i + 1 < out.toks.size() && out.toks[i + 1].op == WL_OUT_PUNCT &&
+          (out.toks[i + 1].text_off == ':' || out.toks[i + 1].text_off == '>');
+      EXPECT_EQ(joint, (c == ':' || c == '=') && next_colon) << i;
+    }
+  }
+  // `E`, `T` (impl generics), `E`, `T` (type generics) twice over, then `<`
+  // and `>`; in the body `E`, `V`, `x`, `x`.
+  std::vector<uint32_t> names;
+  for (uint32_t i : copied) names.push_back(i);
+  std::string copied_text;
+  for (uint32_t i : names) copied_text += std::string(ast.buf.text_of(i)) + " ";
+  EXPECT_EQ(copied_text, "< T > E < T > E V x x < T > E < T > ");
+}
+
+TEST(CompileError, RendersAtSpans) {
+  SpannedError err;
+  err.message = "unexpected token";
+  err.start = 7;
+  err.end = 9;
+  TokenStream out = render_compile_error(err);
+  ASSERT_EQ(out.toks.size(), 9u);
+  for (size_t i = 0; i < 7; ++i) EXPECT_EQ(out.toks[i].span, 7u);
+  EXPECT_EQ(out.toks[7].op, WL_OUT_GROUP);
+  EXPECT_EQ(out.toks[7].delim, WL_BRACE);
+  EXPECT_EQ(out.toks[7].span, 9u);
+  EXPECT_EQ(out.toks[8].op, WL_OUT_STRING);
+  EXPECT_EQ(out.toks[8].span, 9u);
+  EXPECT_EQ(out.toks[0].spacing, WL_JOINT);
+  EXPECT_EQ(out.toks[1].spacing, WL_ALONE);
+  TokenBuffer none;
+  EXPECT_EQ(render_stream(out, none),
+            ":: core :: compile_error ! { \"unexpected token\" }");
+}
+
+}  // namespace
+}  // namespace wl

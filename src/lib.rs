@@ -1,0 +1,16 @@
+#![doc = "Custom derive support for `wipelet`"]
+
+mod bridge;
+
+use proc_macro::TokenStream;
+
+/// Derive the `WipeletOnDrop` trait.
+///
+/// Supports the following attributes:
+///
+/// On the field level:
+/// - `#[wipelet(skip)]`: skips this field or variant when calling `wipelet()`
+#[proc_macro_derive(WipeletOnDrop, attributes(wipelet))]
+pub fn derive_wipelet_on_drop(input: TokenStream) -> TokenStream {
+    bridge::expand(bridge::WL_DERIVE_WIPELET_ON_DROP, input)
+}

@@ -1,0 +1,204 @@
+// Round trip over real-world definitions: every definition of the corpus
+// must parse, and printing its model must reproduce its tokens exactly.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "model/lexer.h"
+#include "model/parser.h"
+#include "model/print.h"
+
+namespace wl {
+namespace {
+
+const char* const kCorpus = WIPELET_SOURCE_DIR "/../shared/corpus/dev.jsonl.xz";
+
+// The value of string member `key` of a one-line JSON object (escapes
+// resolved, \u escapes as UTF-8). Empty when absent.
+std::string json_string(const std::string& line, const char* key) {
+  std::string pat = std::string("\"") + key + "\":\"";
+  size_t i = line.find(pat);
+  std::string out;
+  if (i == std::string::npos) return out;
+  for (i += pat.size(); i < line.size() && line[i] != '"'; ++i) {
+    char c = line[i];
+    if (c != '\\') {
+      out += c;
+      continue;
+    }
+    c = line[++i];
+    switch (c) {
+      case 'n':
+        out += '\n';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 'b':
+        out += '\b';
+        break;
+      case 'f':
+        out += '\f';
+        break;
+      case 'u': {
+        uint32_t cp = static_cast<uint32_t>(
+            std::stoul(line.substr(i + 1, 4), nullptr, 16));
+        i += 4;
+        if (cp >= 0xD800 && cp < 0xDC00 && line.compare(i + 1, 2, "\\u") == 0) {
+          uint32_t lo = static_cast<uint32_t>(
+              std::stoul(line.substr(i + 3, 4), nullptr, 16));
+          cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+          i += 6;
+        }
+        if (cp < 0x80) {
+          out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+          out += static_cast<char>(0xC0 | (cp >> 6));
+          out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+          out += static_cast<char>(0xE0 | (cp >> 12));
+          out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+          out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+          out += static_cast<char>(0xF0 | (cp >> 18));
+          out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+          out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+          out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+        break;
+      }
+      default:
+        out += c;  // `"`, `\`, `/`
+    }
+  }
+  return out;
+}
+
+// Compares the printed stream with the input token trees [begin, end) of
+// `buf`: each copy must name the next input tree, each new group must stand
+// for the next input group and hold its contents. Returns "" or a message.
+std::string compare(const TokenStream& out, size_t& o, size_t o_end,
+                    const TokenBuffer& buf, TokenIndex i, TokenIndex end) {
+  while (o < o_end && i < end) {
+    const wl_out_token& t = out.toks[o];
+    if (t.op == WL_OUT_COPY) {
+      if (t.text_off != i)
+        return "copy of token " + std::to_string(t.text_off) + " where token " +
+               std::to_string(i) + " was due";
+      ++o;
+      i = buf.next(i);
+    } else if (t.op == WL_OUT_GROUP && buf[i].kind == TokenKind::Group &&
+               t.delim == static_cast<uint8_t>(buf[i].delim)) {
+      size_t inner = o + 1;
+      std::string m = compare(out, inner, t.end, buf, i + 1, buf[i].end);
+      if (!m.empty()) return m;
+      if (inner != t.end) return "group printed with extra tokens";
+      o = t.end;
+      i = buf.next(i);
+    } else {
+      return "new token where token " + std::to_string(i) + " was due";
+    }
+  }
+  if (o < o_end) return "extra tokens printed";
+  if (i < end) return "token " + std::to_string(i) + " not printed";
+  return "";
+}
+
+// Every node covers its children, which follow each other in source order
+// (a qualified self's brackets hold the start of the path after it).
+std::string check_nodes(const Ast& ast) {
+  for (NodeIndex n = 0; n < ast.nodes.size(); ++n) {
+    const Node& p = ast[n];
+    std::string where = std::string(node_kind_name(p.kind)) + " node " +
+                        std::to_string(n) + ": ";
+    if (p.first > p.end) return where + "ends before it starts";
+    NodeIndex prev = kNone;
+    for (NodeIndex c = p.child; c != kNone; c = ast[c].next) {
+      const Node& k = ast[c];
+      if (k.first < p.first || k.end > p.end)
+        return where + "child " + node_kind_name(k.kind) + " outside it";
+      if (prev != kNone && ast[prev].kind != NodeKind::QSelf &&
+          ast[prev].end > k.first)
+        return where + "children overlap";
+      prev = c;
+    }
+    if (prev != p.last_child) return where + "wrong last child";
+  }
+  return "";
+}
+
+TEST(Corpus, EveryDefinitionRoundTrips) {
+  struct stat st;
+  if (stat(kCorpus, &st) != 0) GTEST_SKIP() << "corpus not found";
+  std::string cmd = std::string("xz -dc '") + kCorpus + "'";
+  FILE* f = popen(cmd.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+
+  std::vector<std::string> ids, srcs;
+  std::string line;
+  char chunk[1 << 16];
+  while (fgets(chunk, sizeof chunk, f)) {
+    line += chunk;
+    if (line.empty() || line.back() != '\n') continue;
+    ids.push_back(json_string(line, "id"));
+    srcs.push_back(json_string(line, "src"));
+    line.clear();
+  }
+  ASSERT_EQ(pclose(f), 0) << "xz failed";
+  ASSERT_FALSE(srcs.empty());
+
+  size_t accepted = 0, tokens = 0;
+  std::vector<std::string> failures;
+  std::chrono::steady_clock::duration parse_time{};
+  for (size_t k = 0; k < srcs.size(); ++k) {
+    Ast ast;
+    LexResult lexed = lex(srcs[k], ast.buf, LexOptions());
+    std::string why;
+    if (!lexed.ok) {
+      why = "does not lex";
+    } else {
+      // The input tokens stand for themselves, as the shim's do.
+      for (TokenIndex i = 0; i < ast.buf.size(); ++i) ast.buf[i].origin = i;
+      ast.input = lexed.range;
+      tokens += lexed.range.end - lexed.range.begin;
+      ItemInput item;
+      SpannedError err;
+      auto t0 = std::chrono::steady_clock::now();
+      bool ok = parse_item_input(ast, ast.input, item, err);
+      parse_time += std::chrono::steady_clock::now() - t0;
+      if (!ok) {
+        why = err.message;
+      } else {
+        TokenStream out;
+        print_item(ast, item, out);
+        size_t o = 0;
+        why = compare(out, o, out.toks.size(), ast.buf, lexed.range.begin,
+                      lexed.range.end);
+        if (why.empty()) why = check_nodes(ast);
+      }
+    }
+    if (why.empty())
+      ++accepted;
+    else
+      failures.push_back(ids[k] + ": " + why);
+  }
+
+  double ms = std::chrono::duration<double, std::milli>(parse_time).count();
+  printf(
+      "corpus: %zu/%zu definitions round-trip; parsing %zu tokens took "
+      "%.1f ms\n",
+      accepted, srcs.size(), tokens, ms);
+  for (size_t k = 0; k < failures.size() && k < 20; ++k)
+    ADD_FAILURE() << failures[k];
+  EXPECT_EQ(accepted, srcs.size());
+}
+
+}  // namespace
+}  // namespace wl

@@ -1,0 +1,307 @@
+// Patterns.
+//
+// Node shapes (children in source order, attributes first):
+//   PatIdent        subpattern after `@`?; aux = the name; kFlagMut: `mut`
+//                   (`ref` shows as the first token)
+//   PatLit          aux = the literal token; a `-` in front is covered too
+//   PatPath         Path, or QSelf Path with aux = segments inside `<...>`
+//   PatTupleStruct, PatStruct   path children as PatPath, then the elements
+//                   or FieldPat* and PatRest?
+//   FieldPat        pattern; aux = the member (shorthand `ref mut a` holds
+//                   a PatIdent over its own tokens)
+//   PatRange        start bound? end bound? (PatLit or PatPath; which one
+//                   is there shows by position)
+//   PatMacro        Path; aux = the delimited group, tokens unparsed
+//   PatOr           the alternatives; covers a leading `|`
+#include "model/parser.h"
+
+namespace wl {
+
+namespace {
+
+NodeIndex begin(Parser& p, NodeKind kind, TokenIndex first,
+                const AttributeList& attrs) {
+  NodeIndex n = p.start_node_at(kind, first);
+  for (NodeIndex a : attrs) p.add_child(n, a);
+  return n;
+}
+
+// `|` between alternatives (not `||` or `|=`).
+bool peek_or_bar(const Parser& p) {
+  return p.peek_punct('|') && !p.peek_punct2("||") && !p.peek_punct2("|=");
+}
+
+// `..=` and `...` (3 tokens) or `..` (2) at token `k`, else 0.
+uint32_t range_op_len(const Parser& p, uint32_t k = 0) {
+  if (p.peek_punct3("..=", k) || p.peek_punct3("...", k)) return 3;
+  return p.peek_punct2("..", k) ? 2 : 0;
+}
+
+bool peek_literal_like(const Parser& p, uint32_t k) {
+  return p.peek_literal(k) || p.peek_keyword("true", k) ||
+         p.peek_keyword("false", k);
+}
+
+// A literal, with a `-` in front when there is one.
+NodeIndex pat_lit(Parser& p, TokenIndex first, const AttributeList& attrs) {
+  NodeIndex n = begin(p, NodeKind::PatLit, first, attrs);
+  if (p.consume_punct('-') && !p.peek_literal()) p.fail_expected("a literal");
+  if (!peek_literal_like(p, 0)) p.fail_expected("a literal");
+  p.ast[n].aux = p.bump();
+  return p.finish(n);
+}
+
+// The path of a path pattern, qualified or not, into `owner`.
+void add_path(Parser& p, NodeIndex owner) {
+  if (p.peek_punct('<'))
+    p.parse_qualified_path(owner, true);
+  else
+    p.add_child(owner, p.parse_expr_path());
+}
+
+bool peek_range_bound(const Parser& p, uint32_t k = 0) {
+  return peek_literal_like(p, k) ||
+         (p.peek_punct('-', k) && p.peek_literal(k + 1)) ||
+         p.peek_punct('<', k) || p.peek_path_start(k);
+}
+
+// RangePatternBound: Literal | `-` Literal | PathExpression
+NodeIndex range_bound(Parser& p) {
+  AttributeList none;
+  if (peek_literal_like(p, 0) || p.peek_punct('-'))
+    return pat_lit(p, p.pos, none);
+  if (!p.peek_punct('<') && !p.peek_path_start())
+    p.fail_expected("a range pattern bound");
+  NodeIndex n = p.start_node(NodeKind::PatPath);
+  add_path(p, n);
+  return p.finish(n);
+}
+
+// The rest of a range pattern after its start bound: `..=` End, `...` End,
+// `..` End?
+NodeIndex range_rest(Parser& p, NodeIndex start) {
+  NodeIndex n = p.start_node_at(NodeKind::PatRange, p.ast[start].first);
+  p.add_child(n, start);
+  uint32_t len = range_op_len(p);
+  p.bump_n(len);
+  if (len == 3 || peek_range_bound(p)) p.add_child(n, range_bound(p));
+  return p.finish(n);
+}
+
+// IdentifierPattern: `ref`? `mut`? IDENTIFIER ( `@` PatternNoTopAlt )?
+NodeIndex pat_ident(Parser& p, TokenIndex first, const AttributeList& attrs) {
+  NodeIndex n = begin(p, NodeKind::PatIdent, first, attrs);
+  p.consume_keyword("ref");
+  if (p.consume_keyword("mut")) p.ast[n].flags |= kFlagMut;
+  p.ast[n].aux = p.peek_keyword("self") ? p.bump() : p.parse_ident();
+  if (p.consume_punct('@')) p.add_child(n, p.parse_pat_no_top_alt());
+  return p.finish(n);
+}
+
+// `(` Pattern, ... `)` or `[` Pattern, ... `]` into `n`; the count of
+// elements, and whether a `,` ends the list.
+size_t pat_list(Parser& p, NodeIndex n, bool& trailing) {
+  TokenIndex g = p.bump();
+  size_t count = 0;
+  trailing = false;
+  p.in_group(g, [&] {
+    while (!p.at_end()) {
+      p.add_child(n, p.parse_pat());
+      ++count;
+      trailing = false;
+      if (p.at_end()) break;
+      p.parse_punct(',');
+      trailing = true;
+    }
+  });
+  if (trailing) p.ast[n].flags |= kFlagTrailingSep;
+  return count;
+}
+
+// StructPatternElements: ( FieldPat `,` )* ( FieldPat | OuterAttribute*
+// `..` )?   FieldPat: OuterAttribute* ( Member `:` Pattern | `box`?
+// `ref`? `mut`? IDENTIFIER )
+void struct_fields(Parser& p, NodeIndex n) {
+  TokenIndex g = p.bump();
+  p.in_group(g, [&] {
+    while (!p.at_end()) {
+      TokenIndex first = p.pos;
+      AttributeList attrs;
+      p.parse_outer_attributes(attrs);
+      if (p.peek_punct2("..")) {
+        NodeIndex rest = begin(p, NodeKind::PatRest, first, attrs);
+        p.bump_n(2);
+        p.add_child(n, p.finish(rest));
+        return;
+      }
+      NodeIndex f = begin(p, NodeKind::FieldPat, first, attrs);
+      if ((p.peek_any_ident() || p.peek_literal()) && p.peek_punct(':', 1) &&
+          !p.peek_punct2("::", 1)) {
+        p.ast[f].aux = p.bump();
+        p.bump();
+        p.add_child(f, p.parse_pat());
+      } else {
+        AttributeList none;
+        NodeIndex boxed = kNone;
+        if (p.peek_keyword("box")) {
+          boxed = p.start_node(NodeKind::PatBox);
+          p.bump();
+        }
+        NodeIndex id = pat_ident(p, p.pos, none);
+        p.ast[f].aux = p.ast[id].aux;
+        if (boxed != kNone) {
+          p.add_child(boxed, id);
+          id = p.finish(boxed);
+        }
+        p.add_child(f, id);
+      }
+      p.add_child(n, p.finish(f));
+      if (p.at_end()) break;
+      p.parse_punct(',');
+    }
+  });
+}
+
+// PathPattern, TupleStructPattern, StructPattern, MacroInvocation,
+// RangePattern with a path as its start.
+NodeIndex pat_path_like(Parser& p, TokenIndex first,
+                        const AttributeList& attrs) {
+  NodeIndex n = begin(p, NodeKind::PatPath, first, attrs);
+  add_path(p, n);
+  if (p.peek_punct('!')) {
+    TokenIndex g = p.peek(1);
+    if (g != kNone && p.tok(g).kind == TokenKind::Group &&
+        p.tok(g).delim != Delimiter::None) {
+      p.ast[n].kind = NodeKind::PatMacro;
+      p.bump();
+      p.ast[n].aux = p.bump();
+      return p.finish(n);
+    }
+  }
+  if (p.peek_group(Delimiter::Parenthesis)) {
+    p.ast[n].kind = NodeKind::PatTupleStruct;
+    bool trailing;
+    pat_list(p, n, trailing);
+  } else if (p.peek_group(Delimiter::Brace)) {
+    p.ast[n].kind = NodeKind::PatStruct;
+    struct_fields(p, n);
+  }
+  p.finish(n);
+  if (p.ast[n].kind == NodeKind::PatPath && range_op_len(p) != 0)
+    return range_rest(p, n);
+  return n;
+}
+
+// Whether an identifier at the cursor binds a name rather than starting a
+// path: nothing that continues a path, a call, a struct, a macro or a range
+// follows it.
+bool peek_binding(const Parser& p) {
+  if (!p.peek_ident() && !p.peek_keyword("self")) return false;
+  if (p.peek_punct2("::", 1) || p.peek_group(Delimiter::Parenthesis, 1) ||
+      p.peek_group(Delimiter::Brace, 1) || range_op_len(p, 1) != 0)
+    return false;
+  return !(p.peek_punct('!', 1) && p.peek(2) != kNone &&
+           p.tok(p.peek(2)).kind == TokenKind::Group);
+}
+
+}  // namespace
+
+// Pattern: `|`? PatternNoTopAlt ( `|` PatternNoTopAlt )*
+NodeIndex Parser::parse_pat() {
+  DepthGuard guard(*this);
+  TokenIndex first = pos;
+  bool leading = peek_or_bar(*this);
+  if (leading) bump();
+  NodeIndex alt = parse_pat_no_top_alt();
+  if (!leading && !peek_or_bar(*this)) return alt;
+  NodeIndex n = start_node_at(NodeKind::PatOr, first);
+  add_child(n, alt);
+  while (peek_or_bar(*this)) {
+    bump();
+    add_child(n, parse_pat_no_top_alt());
+  }
+  return finish(n);
+}
+
+NodeIndex Parser::parse_pat_no_top_alt() {
+  DepthGuard guard(*this);
+  TokenIndex first = pos;
+  AttributeList attrs;
+  parse_outer_attributes(attrs);
+  if (at_end()) fail_expected("a pattern");
+  if (uint32_t len = range_op_len(*this)) {
+    // `..=End`, `..End`, or the rest pattern `..`.
+    bool bounded = len == 3 || peek_range_bound(*this, len);
+    NodeIndex n = begin(*this, bounded ? NodeKind::PatRange : NodeKind::PatRest,
+                        first, attrs);
+    bump_n(len);
+    if (bounded) add_child(n, range_bound(*this));
+    return finish(n);
+  }
+  TokenIndex t = pos;
+  const Token& k = tok(t);
+  if (k.kind == TokenKind::Group) {
+    bool trailing;
+    switch (k.delim) {
+      case Delimiter::Parenthesis: {
+        NodeIndex n = begin(*this, NodeKind::PatTuple, first, attrs);
+        size_t count = pat_list(*this, n, trailing);
+        NodeIndex only = ast[n].last_child;
+        // `(p)` is a parenthesized pattern, but `(..)` is a tuple.
+        if (count == 1 && !trailing && ast[only].kind != NodeKind::PatRest)
+          ast[n].kind = NodeKind::PatParen;
+        return finish(n);
+      }
+      case Delimiter::Bracket: {
+        NodeIndex n = begin(*this, NodeKind::PatSlice, first, attrs);
+        pat_list(*this, n, trailing);
+        return finish(n);
+      }
+      case Delimiter::None: {
+        NodeIndex n = begin(*this, NodeKind::PatParen, first, attrs);
+        bump();
+        in_group(t, [&] { add_child(n, parse_pat()); });
+        return finish(n);
+      }
+      case Delimiter::Brace:
+        fail_expected("a pattern");
+    }
+  }
+  if (peek_punct('&')) {
+    // ReferencePattern: ( `&` | `&&` ) `mut`? PatternWithoutRange; `&&`
+    // is two references, the inner one at the second `&`.
+    NodeIndex n = begin(*this, NodeKind::PatReference, first, attrs);
+    bump();
+    if (consume_keyword("mut")) ast[n].flags |= kFlagMut;
+    add_child(n, parse_pat_no_top_alt());
+    return finish(n);
+  }
+  if (peek_literal_like(*this, 0) || peek_punct('-')) {
+    NodeIndex lit = pat_lit(*this, first, attrs);
+    return range_op_len(*this) != 0 ? range_rest(*this, lit) : lit;
+  }
+  if (peek_keyword("_")) {
+    NodeIndex n = begin(*this, NodeKind::PatWild, first, attrs);
+    bump();
+    return finish(n);
+  }
+  if (peek_keyword("box")) {
+    NodeIndex n = begin(*this, NodeKind::PatBox, first, attrs);
+    bump();
+    add_child(n, parse_pat_no_top_alt());
+    return finish(n);
+  }
+  if (peek_keyword("const") && peek_group(Delimiter::Brace, 1)) {
+    NodeIndex n = begin(*this, NodeKind::PatConst, first, attrs);
+    bump();
+    add_child(n, parse_block());
+    return finish(n);
+  }
+  if (peek_keyword("ref") || peek_keyword("mut") || peek_binding(*this))
+    return pat_ident(*this, first, attrs);
+  if (peek_punct('<') || peek_path_start())
+    return pat_path_like(*this, first, attrs);
+  fail_expected("a pattern");
+}
+
+}  // namespace wl

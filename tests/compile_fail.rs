@@ -1,0 +1,157 @@
+//! Fixtures under `tests/ui/` that must fail to compile, each with the
+//! compiler's expected output beside it in `NAME.stderr`.
+//!
+//! A fixture is compiled as a library against the derive and the runtime
+//! built for this test run. Compiler releases word their notes and help
+//! differently, so the comparison keeps the lines that carry the meaning:
+//! each error's headline, its `-->` location in the fixture, and the
+//! derive's own message. `WIPELET_BLESS=1` rewrites the `.stderr` files from
+//! the current compiler; review the diff. A fixture whose syntax reaches
+//! the derive only on newer compilers says so in a first line
+//! `// min-rustc: 1.NN`, and is skipped on older ones.
+
+use std::env;
+use std::env::consts::{DLL_PREFIX, DLL_SUFFIX};
+use std::fs;
+use std::path::{Path, PathBuf};
+use std::process::Command;
+
+#[test]
+fn fixtures_fail_with_the_expected_errors() {
+    let root = Path::new(env!("CARGO_MANIFEST_DIR"));
+    let exe = env::current_exe().expect("test executable");
+    let deps = exe.parent().expect("deps directory");
+    let derive = newest(deps, &format!("{}wipelet_derive-", DLL_PREFIX), DLL_SUFFIX);
+    let runtime = newest(deps, "libwipelet-", ".rlib");
+    let rustc = option_env!("WIPELET_TEST_RUSTC").map(String::from).unwrap_or_else(|| "rustc".to_string());
+    let out_dir = env::temp_dir().join(format!("wipelet-ui-{}", std::process::id()));
+    let bless = env::var("WIPELET_BLESS").map_or(false, |v| v == "1");
+    let minor = rustc_minor(&rustc);
+
+    let mut fixtures: Vec<PathBuf> = fs::read_dir(root.join("tests/ui"))
+        .expect("tests/ui")
+        .map(|entry| entry.expect("fixture entry").path())
+        .filter(|path| path.extension().map_or(false, |ext| ext == "rs"))
+        .collect();
+    fixtures.sort();
+    assert!(!fixtures.is_empty(), "no fixtures in tests/ui");
+
+    let mut failures = Vec::new();
+    for fixture in &fixtures {
+        let name = fixture.file_stem().unwrap().to_string_lossy().into_owned();
+        let source = format!("tests/ui/{}.rs", name);
+        let text = fs::read_to_string(fixture).expect("fixture");
+        if let Some(needed) = text.lines().next().and_then(|l| l.strip_prefix("// min-rustc: 1.")) {
+            let needed: u32 = needed.split(|c: char| !c.is_ascii_digit()).next().unwrap().parse().expect("min-rustc");
+            if minor < needed {
+                println!("skip   {} (needs rustc 1.{})", source, needed);
+                continue;
+            }
+        }
+        let output = Command::new(&rustc)
+            .current_dir(root)
+            .args(["--edition=2021", "--crate-type=lib", "--emit=metadata", "--color=never"])
+            .arg("--crate-name")
+            .arg(&name)
+            .arg("--out-dir")
+            .arg(&out_dir)
+            .arg(format!("-Ldependency={}", deps.display()))
+            .arg("--extern")
+            .arg(format!("wipelet_derive={}", derive.display()))
+            .arg("--extern")
+            .arg(format!("wipelet={}", runtime.display()))
+            .arg(&source)
+            .output()
+            .unwrap_or_else(|e| panic!("cannot run `{}`: {}", rustc, e));
+        let actual = normalize(&String::from_utf8_lossy(&output.stderr), root);
+        let expected_path = fixture.with_extension("stderr");
+        let failure = if output.status.success() {
+            Some(format!("{}: compiled, but must fail", source))
+        } else if bless {
+            fs::write(&expected_path, &actual).expect("write .stderr");
+            None
+        } else {
+            let expected = fs::read_to_string(&expected_path).unwrap_or_default();
+            let (want, got) = (essential(&expected, &source), essential(&actual, &source));
+            if want == got {
+                None
+            } else {
+                Some(format!(
+                    "{}: unexpected errors\n--- expected (from {}.stderr):\n{}\n--- actual:\n{}\n--- full output:\n{}",
+                    source,
+                    name,
+                    want.join("\n"),
+                    got.join("\n"),
+                    actual
+                ))
+            }
+        };
+        println!("{} {}", if failure.is_some() { "FAILED" } else { "ok    " }, source);
+        failures.extend(failure);
+    }
+    let _ = fs::remove_dir_all(&out_dir);
+    assert!(failures.is_empty(), "\n{}\n(set WIPELET_BLESS=1 to accept the new output)", failures.join("\n\n"));
+}
+
+/// The minor version of the compiler: 63 for `rustc 1.63.0`.
+fn rustc_minor(rustc: &str) -> u32 {
+    let out = Command::new(rustc).arg("--version").output().unwrap_or_else(|e| panic!("cannot run `{}`: {}", rustc, e));
+    let version = String::from_utf8_lossy(&out.stdout).into_owned();
+    version
+        .split_whitespace()
+        .nth(1)
+        .and_then(|v| v.split('.').nth(1))
+        .and_then(|minor| minor.parse().ok())
+        .unwrap_or_else(|| panic!("unexpected `{} --version`: {}", rustc, version))
+}
+
+/// The most recently built file in `dir` named `PREFIX...SUFFIX`.
+fn newest(dir: &Path, prefix: &str, suffix: &str) -> PathBuf {
+    fs::read_dir(dir)
+        .expect("deps directory")
+        .filter_map(|entry| entry.ok())
+        .filter(|entry| {
+            let name = entry.file_name().to_string_lossy().into_owned();
+            name.starts_with(prefix) && name.ends_with(suffix)
+        })
+        .filter_map(|entry| Some((entry.metadata().ok()?.modified().ok()?, entry.path())))
+        .max()
+        .map(|(_, path)| path)
+        .unwrap_or_else(|| panic!("no {}*{} in {}", prefix, suffix, dir.display()))
+}
+
+/// Machine-independent compiler output: the project root becomes `$DIR`,
+/// and locations in files other than fixtures lose their line and column.
+fn normalize(stderr: &str, root: &Path) -> String {
+    let root = format!("{}/", root.display());
+    let mut out = String::new();
+    for line in stderr.replace(&root, "$DIR/").lines() {
+        let trimmed = line.trim_start();
+        match trimmed.strip_prefix("--> ") {
+            Some(place) if !place.starts_with("tests/ui/") => {
+                let file = place.split(':').next().unwrap_or(place);
+                out.push_str(&line[..line.len() - trimmed.len()]);
+                out.push_str(&format!("--> {}:LL:CC", file));
+            }
+            _ => out.push_str(line),
+        }
+        out.push('\n');
+    }
+    out
+}
+
+/// The lines compared: error headlines, their locations in the fixture, and
+/// the message of a derive that aborted.
+fn essential(stderr: &str, source: &str) -> Vec<String> {
+    let location = format!("--> {}:", source);
+    stderr
+        .lines()
+        .map(str::trim)
+        .filter(|line| {
+            (line.starts_with("error") && !line.starts_with("error: aborting due to"))
+                || line.starts_with(&location)
+                || line.starts_with("= help: message:")
+        })
+        .map(String::from)
+        .collect()
+}
