@@ -19,7 +19,8 @@ use std::thread;
 const LIB_NAME: &str = "wipelet_core";
 
 fn main() {
-    let manifest_dir = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("CARGO_MANIFEST_DIR"));
+    let manifest_dir =
+        PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("CARGO_MANIFEST_DIR"));
     let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("OUT_DIR"));
     let src_dir = manifest_dir.join("src");
 
@@ -33,7 +34,10 @@ fn main() {
     collect_core_files(&src_dir, &mut sources);
     sources.sort();
 
-    let mut flags: Vec<String> = ["-std=c++17", "-O2", "-fPIC"].iter().map(|s| s.to_string()).collect();
+    let mut flags: Vec<String> = ["-std=c++17", "-O2", "-fPIC"]
+        .iter()
+        .map(|s| s.to_string())
+        .collect();
     if env::var("PROFILE").map(|p| p == "release").unwrap_or(false) {
         flags.push("-DNDEBUG".to_string());
     }
@@ -48,7 +52,9 @@ fn main() {
             let rel = src.strip_prefix(&src_dir).unwrap_or(src);
             let obj = obj_root.join(rel).with_extension("o");
             if let Some(parent) = obj.parent() {
-                fs::create_dir_all(parent).unwrap_or_else(|e| fail(&format!("cannot create {}: {}", parent.display(), e)));
+                fs::create_dir_all(parent).unwrap_or_else(|e| {
+                    fail(&format!("cannot create {}: {}", parent.display(), e))
+                });
             }
             (src.clone(), obj)
         })
@@ -65,14 +71,24 @@ fn main() {
         Ok(out) if out.status.success() => {}
         Ok(out) => {
             eprint!("{}", String::from_utf8_lossy(&out.stderr));
-            fail(&format!("archiving the C++ core with `{}` failed", ar.join(" ")));
+            fail(&format!(
+                "archiving the C++ core with `{}` failed",
+                ar.join(" ")
+            ));
         }
-        Err(e) => fail(&format!("cannot run the archiver `{}`: {} (set AR to choose another)", ar.join(" "), e)),
+        Err(e) => fail(&format!(
+            "cannot run the archiver `{}`: {} (set AR to choose another)",
+            ar.join(" "),
+            e
+        )),
     }
 
     println!("cargo:rustc-link-search=native={}", out_dir.display());
     println!("cargo:rustc-link-lib=static={}", LIB_NAME);
-    if env::var("CARGO_CFG_TARGET_OS").map(|os| os == "linux").unwrap_or(false) {
+    if env::var("CARGO_CFG_TARGET_OS")
+        .map(|os| os == "linux")
+        .unwrap_or(false)
+    {
         // A symbol missing from the core fails the link here, not later when
         // the compiler cannot load the macro.
         println!("cargo:rustc-link-arg=-Wl,-z,defs");
@@ -89,7 +105,11 @@ fn main() {
 /// The words of an environment variable, split on whitespace.
 fn words(var: &str) -> Vec<String> {
     println!("cargo:rerun-if-env-changed={}", var);
-    env::var(var).unwrap_or_default().split_whitespace().map(String::from).collect()
+    env::var(var)
+        .unwrap_or_default()
+        .split_whitespace()
+        .map(String::from)
+        .collect()
 }
 
 /// A tool from an environment variable (possibly a wrapper and its tool),
@@ -114,9 +134,12 @@ fn command(tool: &[String]) -> Command {
 fn collect_core_files(dir: &Path, sources: &mut Vec<PathBuf>) {
     let mut pending = vec![dir.to_path_buf()];
     while let Some(dir) = pending.pop() {
-        let entries = fs::read_dir(&dir).unwrap_or_else(|e| fail(&format!("cannot read {}: {}", dir.display(), e)));
+        let entries = fs::read_dir(&dir)
+            .unwrap_or_else(|e| fail(&format!("cannot read {}: {}", dir.display(), e)));
         for entry in entries {
-            let path = entry.unwrap_or_else(|e| fail(&format!("cannot read {}: {}", dir.display(), e))).path();
+            let path = entry
+                .unwrap_or_else(|e| fail(&format!("cannot read {}: {}", dir.display(), e)))
+                .path();
             if path.is_dir() {
                 pending.push(path);
                 continue;
@@ -136,7 +159,13 @@ fn collect_core_files(dir: &Path, sources: &mut Vec<PathBuf>) {
 }
 
 /// Compiles the translation units on up to `NUM_JOBS` threads.
-fn compile_all(cxx: &[String], flags: &[String], jobs: &[(PathBuf, PathBuf)], out_dir: &Path, root: &Path) {
+fn compile_all(
+    cxx: &[String],
+    flags: &[String],
+    jobs: &[(PathBuf, PathBuf)],
+    out_dir: &Path,
+    root: &Path,
+) {
     let threads = env::var("NUM_JOBS")
         .ok()
         .and_then(|n| n.parse::<usize>().ok())
@@ -151,7 +180,8 @@ fn compile_all(cxx: &[String], flags: &[String], jobs: &[(PathBuf, PathBuf)], ou
     let results: Arc<Mutex<Vec<(usize, io::Result<Output>)>>> = Arc::new(Mutex::new(Vec::new()));
     let workers: Vec<_> = (0..threads)
         .map(|_| {
-            let (jobs, next, stop, results) = (jobs.clone(), next.clone(), stop.clone(), results.clone());
+            let (jobs, next, stop, results) =
+                (jobs.clone(), next.clone(), stop.clone(), results.clone());
             let (cxx, flags) = (cxx.to_vec(), flags.to_vec());
             thread::spawn(move || loop {
                 let i = next.fetch_add(1, Ordering::SeqCst);
@@ -159,7 +189,13 @@ fn compile_all(cxx: &[String], flags: &[String], jobs: &[(PathBuf, PathBuf)], ou
                     break;
                 }
                 let (src, obj) = &jobs[i];
-                let result = command(&cxx).args(&flags).arg("-c").arg(src).arg("-o").arg(obj).output();
+                let result = command(&cxx)
+                    .args(&flags)
+                    .arg("-c")
+                    .arg(src)
+                    .arg("-o")
+                    .arg(obj)
+                    .output();
                 if result.is_err() {
                     stop.store(true, Ordering::SeqCst);
                 }
@@ -175,52 +211,77 @@ fn compile_all(cxx: &[String], flags: &[String], jobs: &[(PathBuf, PathBuf)], ou
     results.sort_by_key(|(i, _)| *i);
     let mut failed = Vec::new();
     for (i, result) in results {
-        let shown = jobs[i].0.strip_prefix(root).unwrap_or(&jobs[i].0).display().to_string();
         match result {
-            Err(e) => fail(&format!("no working C++17 compiler: tried `{}`: {} (set CXX to choose one)", cxx.join(" "), e)),
+            Err(e) => fail(&format!(
+                "no working C++17 compiler: tried `{}`: {} (set CXX to choose one)",
+                cxx.join(" "),
+                e
+            )),
             Ok(out) if out.status.success() => {
                 for line in String::from_utf8_lossy(&out.stderr).lines() {
                     println!("cargo:warning={}", line);
                 }
             }
-            Ok(out) => {
-                eprint!("{}", String::from_utf8_lossy(&out.stderr));
-                failed.push(shown);
-            }
+            Ok(out) => failed.push((i, out.stderr)),
         }
     }
     if failed.is_empty() {
         return;
     }
-    if !compiles_cxx17(cxx, flags, out_dir) {
+    // A compiler that fails everywhere is reported in one line, not with the
+    // errors of every translation unit.
+    if let Err(first_error) = compiles_cxx17(cxx, flags, out_dir) {
         fail(&format!(
-            "no working C++17 compiler: tried `{}`, which cannot compile a minimal C++17 file with these flags (set CXX to choose one)",
-            cxx.join(" ")
+            "no working C++17 compiler: tried `{}`, which cannot compile a minimal C++17 file{} (set CXX to choose one)",
+            cxx.join(" "),
+            first_error.map_or(String::new(), |e| format!(": {}", e))
         ));
     }
-    fail(&format!("compiling the C++ core failed in {}", failed.join(", ")));
+    let mut names = Vec::new();
+    for (i, stderr) in failed {
+        eprint!("{}", String::from_utf8_lossy(&stderr));
+        names.push(
+            jobs[i]
+                .0
+                .strip_prefix(root)
+                .unwrap_or(&jobs[i].0)
+                .display()
+                .to_string(),
+        );
+    }
+    fail(&format!(
+        "compiling the C++ core failed in {}",
+        names.join(", ")
+    ));
 }
 
 /// Whether the compiler builds a minimal C++17 translation unit; asked only
-/// after a failure, to tell a missing compiler from a broken source.
-fn compiles_cxx17(cxx: &[String], flags: &[String], out_dir: &Path) -> bool {
+/// after a failure, to tell an unusable compiler from a broken source. The
+/// error is the compiler's first error line, if it printed one.
+fn compiles_cxx17(cxx: &[String], flags: &[String], out_dir: &Path) -> Result<(), Option<String>> {
     let probe = out_dir.join("cxx17_probe.cpp");
     let source = "#include <string_view>\n\
                   #if __cplusplus < 201703L\n#error \"not C++17\"\n#endif\n\
                   inline constexpr std::string_view kProbe = \"ok\";\n\
                   int probe() { if constexpr (kProbe.size() == 2) return 0; else return 1; }\n";
-    if fs::write(&probe, source).is_err() {
-        return false;
-    }
-    command(cxx)
+    fs::write(&probe, source).map_err(|e| Some(e.to_string()))?;
+    let out = command(cxx)
         .args(flags)
         .arg("-c")
         .arg(&probe)
         .arg("-o")
         .arg(out_dir.join("cxx17_probe.o"))
         .output()
-        .map(|out| out.status.success())
-        .unwrap_or(false)
+        .map_err(|e| Some(e.to_string()))?;
+    if out.status.success() {
+        return Ok(());
+    }
+    let stderr =
+        String::from_utf8_lossy(&out.stderr).replace(&format!("{}", out_dir.display()), "");
+    Err(stderr
+        .lines()
+        .find(|line| line.contains("error"))
+        .map(|line| line.trim_start_matches('/').trim().to_string()))
 }
 
 /// The C++ runtime to link: `CXXSTDLIB` when set (empty: none), libc++ where
@@ -238,7 +299,11 @@ fn cxx_runtime(cxx: &[String], user_flags: &[String]) -> Option<String> {
     if all_flags.any(|f| f == "-stdlib=libc++") {
         return Some("c++".to_string());
     }
-    if cxx.iter().chain(user_flags.iter()).any(|f| f == "-stdlib=libstdc++") {
+    if cxx
+        .iter()
+        .chain(user_flags.iter())
+        .any(|f| f == "-stdlib=libstdc++")
+    {
         return Some("stdc++".to_string());
     }
     match target_os.as_str() {

@@ -20,7 +20,10 @@ use wipelet_derive::WipeletOnDrop;
 /// holds it is dropped.
 #[derive(WipeletOnDrop)]
 enum Factor {
-    Totp { seed: [u8; 10], digits: u8 },
+    Totp {
+        seed: [u8; 10],
+        digits: u8,
+    },
     #[allow(dead_code)]
     Recovery([u8; 8]),
     #[allow(dead_code)]
@@ -45,7 +48,10 @@ fn main() -> ExitCode {
         password: String::from("correct horse battery staple"),
         key: [0xA5; 32],
         pin: 4711,
-        factor: Factor::Totp { seed: *b"JBSWY3DPEH", digits: 6 },
+        factor: Factor::Totp {
+            seed: *b"JBSWY3DPEH",
+            digits: 6,
+        },
     });
 
     println!("A vault, before it is dropped:");
@@ -54,7 +60,10 @@ fn main() -> ExitCode {
     show("pin", vault.pin.to_string());
     show("key", hex(&vault.key));
     show("factor", factor(&vault.factor));
-    show("password", format!("{} {:?}", hex(vault.password.as_bytes()), vault.password));
+    show(
+        "password",
+        format!("{} {:?}", hex(vault.password.as_bytes()), vault.password),
+    );
     watch(vault.password.as_ptr());
     println!();
     println!("Dropping it: the derived Drop wipes every field but `id`, then the");
@@ -66,22 +75,39 @@ fn main() -> ExitCode {
     unsafe { ptr::drop_in_place(&mut *vault) };
     let left = ptr::addr_of!(vault) as *const Vault;
     // SAFETY: as above; `Factor` holds plain bytes only.
-    let (id, pin, key, factor_left) = unsafe { ((*left).id, (*left).pin, (*left).key, &*ptr::addr_of!((*left).factor)) };
+    let (id, pin, key, factor_left) = unsafe {
+        (
+            (*left).id,
+            (*left).pin,
+            (*left).key,
+            &*ptr::addr_of!((*left).factor),
+        )
+    };
     let freed = freed_block();
 
     let mut all_wiped = true;
     let mut row = |name: &str, wiped: bool, shown: String| {
-        println!("  {:<9} {:<6} {}", name, if wiped { "wiped" } else { "KEPT!" }, shown);
+        println!(
+            "  {:<9} {:<6} {}",
+            name,
+            if wiped { "wiped" } else { "KEPT!" },
+            shown
+        );
         all_wiped &= wiped;
     };
     println!("The same memory afterwards:");
     println!("  {:<9} {:<6} {}", "id", "kept", id);
     row("pin", pin == 0, pin.to_string());
     row("key", key.iter().all(|&b| b == 0), hex(&key));
-    let factor_wiped = matches!(factor_left, Factor::Totp { seed, digits: 0 } if seed.iter().all(|&b| b == 0));
+    let factor_wiped =
+        matches!(factor_left, Factor::Totp { seed, digits: 0 } if seed.iter().all(|&b| b == 0));
     row("factor", factor_wiped, factor(factor_left));
     let password_wiped = !freed.is_empty() && freed.iter().all(|&b| b == 0);
-    row("password", password_wiped, format!("{} (its heap block, as it was freed)", hex(&freed)));
+    row(
+        "password",
+        password_wiped,
+        format!("{} (its heap block, as it was freed)", hex(&freed)),
+    );
     println!();
     if all_wiped && id == 42 {
         println!("Every secret was wiped before its memory was released; the id was kept.");
@@ -94,7 +120,9 @@ fn main() -> ExitCode {
 
 fn factor(factor: &Factor) -> String {
     match factor {
-        Factor::Totp { seed, digits } => format!("Totp {{ seed: {}, digits: {} }}", hex(seed), digits),
+        Factor::Totp { seed, digits } => {
+            format!("Totp {{ seed: {}, digits: {} }}", hex(seed), digits)
+        }
         Factor::Recovery(code) => format!("Recovery({})", hex(code)),
         Factor::Absent => "Absent".to_string(),
     }
@@ -124,7 +152,10 @@ fn watch(block: *const u8) {
 /// The first bytes of the watched block as it was freed.
 fn freed_block() -> Vec<u8> {
     let len = SEEN_LEN.load(Ordering::SeqCst);
-    SEEN[..len].iter().map(|b| b.load(Ordering::SeqCst)).collect()
+    SEEN[..len]
+        .iter()
+        .map(|b| b.load(Ordering::SeqCst))
+        .collect()
 }
 
 unsafe impl GlobalAlloc for Inspecting {

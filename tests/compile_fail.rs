@@ -23,7 +23,9 @@ fn fixtures_fail_with_the_expected_errors() {
     let deps = exe.parent().expect("deps directory");
     let derive = newest(deps, &format!("{}wipelet_derive-", DLL_PREFIX), DLL_SUFFIX);
     let runtime = newest(deps, "libwipelet-", ".rlib");
-    let rustc = option_env!("WIPELET_TEST_RUSTC").map(String::from).unwrap_or_else(|| "rustc".to_string());
+    let rustc = option_env!("WIPELET_TEST_RUSTC")
+        .map(String::from)
+        .unwrap_or_else(|| "rustc".to_string());
     let out_dir = env::temp_dir().join(format!("wipelet-ui-{}", std::process::id()));
     let bless = env::var("WIPELET_BLESS").map_or(false, |v| v == "1");
     let minor = rustc_minor(&rustc);
@@ -41,8 +43,17 @@ fn fixtures_fail_with_the_expected_errors() {
         let name = fixture.file_stem().unwrap().to_string_lossy().into_owned();
         let source = format!("tests/ui/{}.rs", name);
         let text = fs::read_to_string(fixture).expect("fixture");
-        if let Some(needed) = text.lines().next().and_then(|l| l.strip_prefix("// min-rustc: 1.")) {
-            let needed: u32 = needed.split(|c: char| !c.is_ascii_digit()).next().unwrap().parse().expect("min-rustc");
+        if let Some(needed) = text
+            .lines()
+            .next()
+            .and_then(|l| l.strip_prefix("// min-rustc: 1."))
+        {
+            let needed: u32 = needed
+                .split(|c: char| !c.is_ascii_digit())
+                .next()
+                .unwrap()
+                .parse()
+                .expect("min-rustc");
             if minor < needed {
                 println!("skip   {} (needs rustc 1.{})", source, needed);
                 continue;
@@ -50,7 +61,12 @@ fn fixtures_fail_with_the_expected_errors() {
         }
         let output = Command::new(&rustc)
             .current_dir(root)
-            .args(["--edition=2021", "--crate-type=lib", "--emit=metadata", "--color=never"])
+            .args([
+                "--edition=2021",
+                "--crate-type=lib",
+                "--emit=metadata",
+                "--color=never",
+            ])
             .arg("--crate-name")
             .arg(&name)
             .arg("--out-dir")
@@ -86,16 +102,31 @@ fn fixtures_fail_with_the_expected_errors() {
                 ))
             }
         };
-        println!("{} {}", if failure.is_some() { "FAILED" } else { "ok    " }, source);
+        println!(
+            "{} {}",
+            if failure.is_some() {
+                "FAILED"
+            } else {
+                "ok    "
+            },
+            source
+        );
         failures.extend(failure);
     }
     let _ = fs::remove_dir_all(&out_dir);
-    assert!(failures.is_empty(), "\n{}\n(set WIPELET_BLESS=1 to accept the new output)", failures.join("\n\n"));
+    assert!(
+        failures.is_empty(),
+        "\n{}\n(set WIPELET_BLESS=1 to accept the new output)",
+        failures.join("\n\n")
+    );
 }
 
 /// The minor version of the compiler: 63 for `rustc 1.63.0`.
 fn rustc_minor(rustc: &str) -> u32 {
-    let out = Command::new(rustc).arg("--version").output().unwrap_or_else(|e| panic!("cannot run `{}`: {}", rustc, e));
+    let out = Command::new(rustc)
+        .arg("--version")
+        .output()
+        .unwrap_or_else(|e| panic!("cannot run `{}`: {}", rustc, e));
     let version = String::from_utf8_lossy(&out.stdout).into_owned();
     version
         .split_whitespace()

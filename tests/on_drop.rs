@@ -29,7 +29,10 @@ impl Wipelet for Probe {
 /// order they happened.
 fn wipes<T>(build: impl FnOnce(&dyn Fn(&'static str) -> Probe) -> T) -> Vec<&'static str> {
     let log = Rc::new(RefCell::new(Vec::new()));
-    let probe = |name| Probe { name, log: log.clone() };
+    let probe = |name| Probe {
+        name,
+        log: log.clone(),
+    };
     drop(build(&probe));
     let seen = log.borrow().clone();
     seen
@@ -73,13 +76,44 @@ struct Wide(Probe, Probe, Probe, Probe, Probe, Probe, Probe, Probe, Probe, Probe
 
 #[test]
 fn structs_of_every_shape() {
-    assert_eq!(wipes(|p| Named { a: p("a"), b: p("b"), c: p("c") }), ["a", "c"]);
+    assert_eq!(
+        wipes(|p| Named {
+            a: p("a"),
+            b: p("b"),
+            c: p("c")
+        }),
+        ["a", "c"]
+    );
     assert_eq!(wipes(|p| Tuple(p("0"), p("1"), p("2"))), ["0", "2"]);
-    assert_eq!(wipes(|p| Raw { r#type: p("type"), r#fn: p("fn"), r#match: p("match") }), ["type", "match"]);
+    assert_eq!(
+        wipes(|p| Raw {
+            r#type: p("type"),
+            r#fn: p("fn"),
+            r#match: p("match")
+        }),
+        ["type", "match"]
+    );
     let wide = wipes(|p| {
-        Wide(p("0"), p("1"), p("2"), p("3"), p("4"), p("5"), p("6"), p("7"), p("8"), p("9"), p("10"), p("11"), p("12"))
+        Wide(
+            p("0"),
+            p("1"),
+            p("2"),
+            p("3"),
+            p("4"),
+            p("5"),
+            p("6"),
+            p("7"),
+            p("8"),
+            p("9"),
+            p("10"),
+            p("11"),
+            p("12"),
+        )
     });
-    assert_eq!(wide, ["0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "12"]);
+    assert_eq!(
+        wide,
+        ["0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "12"]
+    );
 
     // Nothing to wipe, but both implementations are there.
     assert!(is_wipelet_on_drop::<Unit>());
@@ -116,10 +150,19 @@ enum NoVariants {}
 
 #[test]
 fn enums_wipe_the_fields_of_the_variant_they_hold() {
-    let cases: Vec<(Box<dyn Fn(&dyn Fn(&'static str) -> Probe) -> Shapes>, &[&str])> = vec![
+    let cases: Vec<(
+        Box<dyn Fn(&dyn Fn(&'static str) -> Probe) -> Shapes>,
+        &[&str],
+    )> = vec![
         (Box::new(|_| Shapes::Unit), &[]),
         (Box::new(|p| Shapes::Tuple(p("t0"), p("t1"))), &["t0"]),
-        (Box::new(|p| Shapes::Named { x: p("x"), y: p("y") }), &["y"]),
+        (
+            Box::new(|p| Shapes::Named {
+                x: p("x"),
+                y: p("y"),
+            }),
+            &["y"],
+        ),
         (Box::new(|p| Shapes::Skipped(p("s0"), p("s1"))), &[]),
         (Box::new(|_| Shapes::EmptyBraces {}), &[]),
         (Box::new(|_| Shapes::EmptyParens()), &[]),
@@ -158,13 +201,33 @@ enum GenericEnum<T: Wipelet, const N: usize> {
 #[test]
 fn generics_are_kept_as_declared() {
     let label = String::from("kept");
-    let generic = wipes(|p| Generic { items: [p("i0"), p("i1")], label: &label, marker: PhantomData });
+    let generic = wipes(|p| Generic {
+        items: [p("i0"), p("i1")],
+        label: &label,
+        marker: PhantomData,
+    });
     assert_eq!(generic, ["i0", "i1"]);
-    assert_eq!(wipes(|p| Generic::<'_, '_, Probe, 1> { items: [p("one")], label: "", marker: PhantomData }), ["one"]);
+    assert_eq!(
+        wipes(|p| Generic::<'_, '_, Probe, 1> {
+            items: [p("one")],
+            label: "",
+            marker: PhantomData
+        }),
+        ["one"]
+    );
     // `U` has no bound at all: the skipped field needs none.
-    assert_eq!(wipes(|p| TupleWhere(p("t"), (p("u"), "not wipeable"))), ["t"]);
-    assert_eq!(wipes(|p| GenericEnum::<_, 3>::Many([p("m0"), p("m1"), p("m2")])), ["m0", "m1", "m2"]);
-    assert_eq!(wipes(|p| GenericEnum::<_, 3>::Kept(p("k"))), [] as [&str; 0]);
+    assert_eq!(
+        wipes(|p| TupleWhere(p("t"), (p("u"), "not wipeable"))),
+        ["t"]
+    );
+    assert_eq!(
+        wipes(|p| GenericEnum::<_, 3>::Many([p("m0"), p("m1"), p("m2")])),
+        ["m0", "m1", "m2"]
+    );
+    assert_eq!(
+        wipes(|p| GenericEnum::<_, 3>::Kept(p("k"))),
+        [] as [&str; 0]
+    );
 }
 
 #[derive(WipeletOnDrop)]
@@ -188,7 +251,13 @@ struct Outer {
 fn a_field_that_wipes_itself_on_drop_is_wiped_once() {
     // `Outer::drop` wipes `plain` and leaves the others to their own drop,
     // which runs afterwards in field order.
-    let order = wipes(|p| Outer { inner: Inner { secret: p("secret") }, plain: p("plain"), inner_enum: InnerEnum::Held(p("held")) });
+    let order = wipes(|p| Outer {
+        inner: Inner {
+            secret: p("secret"),
+        },
+        plain: p("plain"),
+        inner_enum: InnerEnum::Held(p("held")),
+    });
     assert_eq!(order, ["plain", "secret", "held"]);
 }
 
@@ -233,7 +302,16 @@ fn only_a_skip_word_skips() {
         bound: p("bound"),
         other_attrs: p("other_attrs"),
     });
-    let expected = ["empty", "bare", "name_value", "other_word", "skip_value", "skip_list", "bound", "other_attrs"];
+    let expected = [
+        "empty",
+        "bare",
+        "name_value",
+        "other_word",
+        "skip_value",
+        "skip_list",
+        "bound",
+        "other_attrs",
+    ];
     assert_eq!(wiped, expected);
     assert_eq!(wipes(|p| ItemOptionsIgnored { a: p("a") }), ["a"]);
 }
@@ -254,7 +332,11 @@ probe_pair!(pub(crate) FromMacro, Probe, 1 + 1);
 
 #[test]
 fn input_from_a_macro_with_invisible_groups() {
-    let wiped = wipes(|p| FromMacro { first: p("first"), second: p("second"), array: [p("a0"), p("a1")] });
+    let wiped = wipes(|p| FromMacro {
+        first: p("first"),
+        second: p("second"),
+        array: [p("a0"), p("a1")],
+    });
     assert_eq!(wiped, ["first", "a0", "a1"]);
 }
 
@@ -303,7 +385,14 @@ fn plain_fields_read_as_zero_after_drop() {
     // SAFETY: as above.
     let (scalars, float, arrays, kept) = unsafe {
         (
-            ((*v).byte, (*v).word, (*v).signed, (*v).flag, (*v).letter, (*v).maybe),
+            (
+                (*v).byte,
+                (*v).word,
+                (*v).signed,
+                (*v).flag,
+                (*v).letter,
+                (*v).maybe,
+            ),
             (*v).float,
             ((*v).bytes, (*v).nested),
             ((*v).id, (*v).kept_bytes),

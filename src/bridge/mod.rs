@@ -34,10 +34,22 @@ pub fn expand(derive: u32, input: TokenStream) -> TokenStream {
     // `reply`, whose buffers stay valid until `wl_result_free`.
     unsafe {
         let text = input.text.as_ptr() as *const c_char;
-        wl_expand(derive, input.tokens.as_ptr(), input.tokens.len(), text, input.text.len(), &mut reply.0);
+        wl_expand(
+            derive,
+            input.tokens.as_ptr(),
+            input.tokens.len(),
+            text,
+            input.text.len(),
+            &mut reply.0,
+        );
     }
     // SAFETY: the core hands out `token_count` entries and `text_len` bytes.
-    let (tokens, text) = unsafe { (raw_slice(reply.0.tokens, reply.0.token_count), raw_slice(reply.0.text as *const u8, reply.0.text_len)) };
+    let (tokens, text) = unsafe {
+        (
+            raw_slice(reply.0.tokens, reply.0.token_count),
+            raw_slice(reply.0.text as *const u8, reply.0.text_len),
+        )
+    };
     match reply.0.status {
         WL_STATUS_TOKENS => input.rebuild(tokens, text),
         WL_STATUS_ABORT => {
@@ -78,7 +90,12 @@ struct Input {
 
 impl Input {
     fn flatten(stream: TokenStream) -> Input {
-        let mut input = Input { tokens: Vec::new(), text: String::new(), spans: Vec::new(), trees: Vec::new() };
+        let mut input = Input {
+            tokens: Vec::new(),
+            text: String::new(),
+            spans: Vec::new(),
+            trees: Vec::new(),
+        };
         // The groups entered: each one's entry and the rest of its parent.
         let mut open: Vec<(usize, proc_macro::token_stream::IntoIter)> = Vec::new();
         let mut rest = stream.into_iter();
@@ -96,7 +113,17 @@ impl Input {
             };
             let index = input.tokens.len();
             let span = input.span(tree.span());
-            let mut entry = WlInToken { kind: WL_GROUP, delim: 0, spacing: WL_ALONE, reserved: 0, text_off: 0, text_len: 0, end: index as u32 + 1, span, close_span: span };
+            let mut entry = WlInToken {
+                kind: WL_GROUP,
+                delim: 0,
+                spacing: WL_ALONE,
+                reserved: 0,
+                text_off: 0,
+                text_len: 0,
+                end: index as u32 + 1,
+                span,
+                close_span: span,
+            };
             match &tree {
                 TokenTree::Group(group) => {
                     entry.delim = match group.delimiter() {
@@ -106,20 +133,36 @@ impl Input {
                         Delimiter::None => WL_NONE,
                     };
                     entry.close_span = input.span(group.span_close());
-                    open.push((index, std::mem::replace(&mut rest, group.stream().into_iter())));
+                    open.push((
+                        index,
+                        std::mem::replace(&mut rest, group.stream().into_iter()),
+                    ));
                 }
                 TokenTree::Ident(ident) => input.leaf(&mut entry, WL_IDENT, &ident.to_string()),
                 TokenTree::Punct(punct) => {
-                    entry.spacing = if punct.spacing() == Spacing::Joint { WL_JOINT } else { WL_ALONE };
-                    input.leaf(&mut entry, WL_PUNCT, punct.as_char().encode_utf8(&mut [0; 4]));
+                    entry.spacing = if punct.spacing() == Spacing::Joint {
+                        WL_JOINT
+                    } else {
+                        WL_ALONE
+                    };
+                    input.leaf(
+                        &mut entry,
+                        WL_PUNCT,
+                        punct.as_char().encode_utf8(&mut [0; 4]),
+                    );
                 }
-                TokenTree::Literal(literal) => input.leaf(&mut entry, WL_LITERAL, &literal.to_string()),
+                TokenTree::Literal(literal) => {
+                    input.leaf(&mut entry, WL_LITERAL, &literal.to_string())
+                }
             }
             input.tokens.push(entry);
             input.trees.push(tree);
         }
         let limit = WL_CALL_SITE as usize;
-        assert!(input.tokens.len() < limit && input.spans.len() < limit && input.text.len() < limit, "input too large for the expansion");
+        assert!(
+            input.tokens.len() < limit && input.spans.len() < limit && input.text.len() < limit,
+            "input too large for the expansion"
+        );
         input
     }
 
@@ -145,7 +188,9 @@ impl Input {
                 let (delim, span, _, trees) = open.pop().unwrap();
                 let mut group = Group::new(delim, trees.into_iter().collect());
                 group.set_span(span);
-                open.last_mut().map_or(&mut top, |parent| &mut parent.3).push(TokenTree::Group(group));
+                open.last_mut()
+                    .map_or(&mut top, |parent| &mut parent.3)
+                    .push(TokenTree::Group(group));
             }
             let token = match tokens.get(i) {
                 Some(token) => *token,
@@ -153,14 +198,30 @@ impl Input {
             };
             let span = self.span_at(token.span);
             let tree = match token.op {
-                WL_OUT_COPY => self.trees.get(token.text_off as usize).cloned().unwrap_or_else(|| malformed("copy of an unknown token")),
+                WL_OUT_COPY => self
+                    .trees
+                    .get(token.text_off as usize)
+                    .cloned()
+                    .unwrap_or_else(|| malformed("copy of an unknown token")),
                 WL_OUT_IDENT => {
                     let name = text_at(text, &token);
-                    TokenTree::Ident(if let Some(raw) = name.strip_prefix("r#") { Ident::new_raw(raw, span) } else { Ident::new(name, span) })
+                    TokenTree::Ident(if let Some(raw) = name.strip_prefix("r#") {
+                        Ident::new_raw(raw, span)
+                    } else {
+                        Ident::new(name, span)
+                    })
                 }
                 WL_OUT_PUNCT => {
-                    let ch = char::from_u32(token.text_off).unwrap_or_else(|| malformed("punctuation is not a char"));
-                    let mut punct = Punct::new(ch, if token.spacing == WL_JOINT { Spacing::Joint } else { Spacing::Alone });
+                    let ch = char::from_u32(token.text_off)
+                        .unwrap_or_else(|| malformed("punctuation is not a char"));
+                    let mut punct = Punct::new(
+                        ch,
+                        if token.spacing == WL_JOINT {
+                            Spacing::Joint
+                        } else {
+                            Spacing::Alone
+                        },
+                    );
                     punct.set_span(span);
                     TokenTree::Punct(punct)
                 }
@@ -169,14 +230,20 @@ impl Input {
                     let mut literal = if token.op == WL_OUT_STRING {
                         Literal::string(source)
                     } else {
-                        source.parse::<Literal>().unwrap_or_else(|_| malformed("invalid literal"))
+                        source
+                            .parse::<Literal>()
+                            .unwrap_or_else(|_| malformed("invalid literal"))
                     };
                     literal.set_span(span);
                     TokenTree::Literal(literal)
                 }
                 WL_OUT_GROUP => {
                     let end = token.end as usize;
-                    if end <= i || open.last().map_or(end > tokens.len(), |parent| end > parent.2) {
+                    if end <= i
+                        || open
+                            .last()
+                            .map_or(end > tokens.len(), |parent| end > parent.2)
+                    {
                         malformed("group end out of range");
                     }
                     let delim = match token.delim {
@@ -192,7 +259,9 @@ impl Input {
                 }
                 _ => malformed("unknown operation"),
             };
-            open.last_mut().map_or(&mut top, |parent| &mut parent.3).push(tree);
+            open.last_mut()
+                .map_or(&mut top, |parent| &mut parent.3)
+                .push(tree);
             i += 1;
         }
         top.into_iter().collect()
@@ -202,17 +271,25 @@ impl Input {
         if index == WL_CALL_SITE {
             Span::call_site()
         } else {
-            *self.spans.get(index as usize).unwrap_or_else(|| malformed("unknown span"))
+            *self
+                .spans
+                .get(index as usize)
+                .unwrap_or_else(|| malformed("unknown span"))
         }
     }
 }
 
 fn text_at<'a>(text: &'a [u8], token: &WlOutToken) -> &'a str {
     let (start, len) = (token.text_off as usize, token.text_len as usize);
-    let bytes = text.get(start..start.saturating_add(len)).unwrap_or_else(|| malformed("text out of range"));
+    let bytes = text
+        .get(start..start.saturating_add(len))
+        .unwrap_or_else(|| malformed("text out of range"));
     str::from_utf8(bytes).unwrap_or_else(|_| malformed("text is not UTF-8"))
 }
 
 fn malformed(what: &str) -> ! {
-    panic!("internal error: malformed expansion from the core: {}", what)
+    panic!(
+        "internal error: malformed expansion from the core: {}",
+        what
+    )
 }

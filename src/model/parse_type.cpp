@@ -53,9 +53,8 @@ NodeIndex Parser::parse_type_any(bool allow_plus) {
   if (peek_group(Delimiter::Parenthesis)) return parse_type_paren(allow_plus);
   if (peek_group(Delimiter::Bracket)) return parse_type_bracket();
   if (peek_group(Delimiter::None)) return parse_type_group();
-  if (peek_punct('!') || peek_keyword("_")) {
-    NodeIndex n =
-        start_node(peek_punct('!') ? NodeKind::TypeNever : NodeKind::TypeInfer);
+  if (peek_punct('!')) {
+    NodeIndex n = start_node(NodeKind::TypeNever);
     bump();
     return finish(n);
   }
@@ -66,15 +65,32 @@ NodeIndex Parser::parse_type_any(bool allow_plus) {
     parse_qualified_path(n, false);
     return finish(n);
   }
-  if (peek_keyword("impl"))
+  if (peek_lifetime() || peek_punct('?'))
+    return parse_trait_object_rest(parse_bound(), allow_plus);
+  if (peek_any_ident()) {
+    NodeIndex n = parse_type_keyword(allow_plus);
+    if (n != kNone) return n;
+  }
+  if (peek_path_start()) return parse_type_path_like(allow_plus);
+  fail_expected("type");
+}
+
+// The types that start with a keyword; kNone when the word starts none.
+NodeIndex Parser::parse_type_keyword(bool allow_plus) {
+  std::string_view w = text(pos);
+  if (w == "_") {
+    NodeIndex n = start_node(NodeKind::TypeInfer);
+    bump();
+    return finish(n);
+  }
+  if (w == "impl")
     return parse_type_bounded(NodeKind::TypeImplTrait, allow_plus);
-  if (peek_keyword("dyn") &&
+  if (w == "dyn" &&
       (peek_path_start(1) || peek_lifetime(1) || peek_punct('?', 1) ||
        peek_keyword("for", 1) || peek_group(Delimiter::Parenthesis, 1)))
     return parse_type_bounded(NodeKind::TypeTraitObject, allow_plus);
-  if (peek_keyword("fn") || peek_keyword("unsafe") || peek_keyword("extern"))
-    return parse_bare_fn(kNone);
-  if (peek_keyword("for")) {
+  if (w == "fn" || w == "unsafe" || w == "extern") return parse_bare_fn(kNone);
+  if (w == "for") {
     NodeIndex binder = parse_bound_lifetimes();
     if (peek_keyword("fn") || peek_keyword("unsafe") || peek_keyword("extern"))
       return parse_bare_fn(binder);
@@ -84,16 +100,13 @@ NodeIndex Parser::parse_type_any(bool allow_plus) {
     add_child(b, parse_type_path());
     return parse_trait_object_rest(finish(b), allow_plus);
   }
-  if (peek_lifetime() || peek_punct('?'))
-    return parse_trait_object_rest(parse_bound(), allow_plus);
-  if (peek_keyword("typeof") && peek_group(Delimiter::Parenthesis, 1)) {
+  if (w == "typeof" && peek_group(Delimiter::Parenthesis, 1)) {
     // Reserved and refused only after expansion: kept as written.
     NodeIndex n = start_node(NodeKind::TypeVerbatim);
     bump_n(2);
     return finish(n);
   }
-  if (peek_path_start()) return parse_type_path_like(allow_plus);
-  fail_expected("type");
+  return kNone;
 }
 
 // ParenthesizedType: `(` Type `)`

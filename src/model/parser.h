@@ -199,6 +199,7 @@ class Parser {
   // A type without a top-level `+` (after `&`, `*const`, in `as` casts).
   NodeIndex parse_type_no_bounds();
   NodeIndex parse_type_any(bool allow_plus);
+  NodeIndex parse_type_keyword(bool allow_plus);
   NodeIndex parse_type_paren(bool allow_plus);
   NodeIndex parse_type_bracket();
   NodeIndex parse_type_group();

@@ -229,14 +229,14 @@ class TextWriter {
     out += d == Delimiter::Parenthesis ? '('
            : d == Delimiter::Brace     ? '{'
                                        : '[';
-    // Braces are padded inside, as the compiler prints them.
+    // Braces are padded inside, also when empty, as the compiler prints
+    // them.
     pending_space_ = d == Delimiter::Brace;
   }
   void close(Delimiter d) {
     if (d == Delimiter::None) return;
     if (d == Delimiter::Brace) {
-      if (out.empty() || out.back() != '{') out += ' ';
-      out += '}';
+      out += " }";
     } else {
       out += d == Delimiter::Parenthesis ? ')' : ']';
     }

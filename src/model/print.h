@@ -53,7 +53,7 @@ void append_predicates(Ast& ast, WhereClauseDef& clause,
 // ---- Text ------------------------------------------------------------------
 
 // Token trees as text: one space between tokens, none after a joint
-// punctuation mark, braces padded (`{ a }`), other groups not (`(a)`).
+// punctuation mark, braces padded (`{ a }`, `{ }`), other groups not (`(a)`).
 std::string render_tokens(const TokenBuffer& buf, TokenRange r);
 // An output stream as text; copied entries are looked up in `input`.
 std::string render_stream(const TokenStream& s, const TokenBuffer& input);

@@ -153,7 +153,16 @@ mod tests {
 
     #[test]
     fn scalars_and_arrays_become_zero() {
-        let mut a = (7u8, -3i64, 9u128, 1.5f64, true, 'x', [5u16; 4], [[1i8; 2]; 3]);
+        let mut a = (
+            7u8,
+            -3i64,
+            9u128,
+            1.5f64,
+            true,
+            'x',
+            [5u16; 4],
+            [[1i8; 2]; 3],
+        );
         a.0.wipelet();
         a.1.wipelet();
         a.2.wipelet();
