@@ -9,11 +9,10 @@
 
 use std::env;
 use std::fs;
-use std::io;
 use std::path::{Path, PathBuf};
-use std::process::{self, Command, Output};
+use std::process::{self, Command};
 use std::sync::atomic::{AtomicBool, AtomicUsize, Ordering};
-use std::sync::{Arc, Mutex};
+use std::sync::Arc;
 use std::thread;
 
 const LIB_NAME: &str = "wipelet_core";
@@ -32,7 +31,8 @@ fn main() {
 
     let mut sources = Vec::new();
     collect_core_files(&src_dir, &mut sources);
-    sources.sort();
+    // Largest first, so that the longest compiles do not start last.
+    sources.sort_by_key(|src| std::cmp::Reverse(fs::metadata(src).map(|m| m.len()).unwrap_or(0)));
 
     let mut flags: Vec<String> = ["-std=c++17", "-O2", "-fPIC"]
         .iter()
@@ -177,37 +177,33 @@ fn compile_all(
     let jobs = Arc::new(jobs.to_vec());
     let next = Arc::new(AtomicUsize::new(0));
     let stop = Arc::new(AtomicBool::new(false));
-    let results: Arc<Mutex<Vec<(usize, io::Result<Output>)>>> = Arc::new(Mutex::new(Vec::new()));
     let workers: Vec<_> = (0..threads)
         .map(|_| {
-            let (jobs, next, stop, results) =
-                (jobs.clone(), next.clone(), stop.clone(), results.clone());
+            let (jobs, next, stop) = (jobs.clone(), next.clone(), stop.clone());
             let (cxx, flags) = (cxx.to_vec(), flags.to_vec());
-            thread::spawn(move || loop {
-                let i = next.fetch_add(1, Ordering::SeqCst);
-                if i >= jobs.len() || stop.load(Ordering::SeqCst) {
-                    break;
+            thread::spawn(move || {
+                let mut done = Vec::new();
+                loop {
+                    let i = next.fetch_add(1, Ordering::SeqCst);
+                    if i >= jobs.len() || stop.load(Ordering::SeqCst) {
+                        return done;
+                    }
+                    let (src, obj) = &jobs[i];
+                    let mut compile = command(&cxx);
+                    compile.args(&flags).arg("-c").arg(src).arg("-o").arg(obj);
+                    let result = compile.output();
+                    if result.is_err() {
+                        stop.store(true, Ordering::SeqCst);
+                    }
+                    done.push((i, result));
                 }
-                let (src, obj) = &jobs[i];
-                let result = command(&cxx)
-                    .args(&flags)
-                    .arg("-c")
-                    .arg(src)
-                    .arg("-o")
-                    .arg(obj)
-                    .output();
-                if result.is_err() {
-                    stop.store(true, Ordering::SeqCst);
-                }
-                results.lock().unwrap().push((i, result));
             })
         })
         .collect();
+    let mut results = Vec::new();
     for worker in workers {
-        worker.join().expect("compile worker panicked");
+        results.extend(worker.join().expect("compile worker panicked"));
     }
-
-    let mut results = std::mem::take(&mut *results.lock().unwrap());
     results.sort_by_key(|(i, _)| *i);
     let mut failed = Vec::new();
     for (i, result) in results {
@@ -295,15 +291,11 @@ fn cxx_runtime(cxx: &[String], user_flags: &[String]) -> Option<String> {
     if target_env == "msvc" {
         return None;
     }
-    let mut all_flags = cxx.iter().chain(user_flags.iter());
-    if all_flags.any(|f| f == "-stdlib=libc++") {
+    let asks = |flag: &str| cxx.iter().chain(user_flags).any(|f| f == flag);
+    if asks("-stdlib=libc++") {
         return Some("c++".to_string());
     }
-    if cxx
-        .iter()
-        .chain(user_flags.iter())
-        .any(|f| f == "-stdlib=libstdc++")
-    {
+    if asks("-stdlib=libstdc++") {
         return Some("stdc++".to_string());
     }
     match target_os.as_str() {

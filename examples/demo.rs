@@ -140,6 +140,8 @@ struct Inspecting;
 static ALLOCATOR: Inspecting = Inspecting;
 
 const CAPACITY: usize = 64;
+// Only the operand of the array below: each element is a fresh atomic.
+#[allow(clippy::declare_interior_mutable_const)]
 const ZERO: AtomicU8 = AtomicU8::new(0);
 static WATCHED: AtomicUsize = AtomicUsize::new(0);
 static SEEN: [AtomicU8; CAPACITY] = [ZERO; CAPACITY];

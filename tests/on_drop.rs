@@ -150,22 +150,20 @@ enum NoVariants {}
 
 #[test]
 fn enums_wipe_the_fields_of_the_variant_they_hold() {
-    let cases: Vec<(
-        Box<dyn Fn(&dyn Fn(&'static str) -> Probe) -> Shapes>,
-        &[&str],
-    )> = vec![
-        (Box::new(|_| Shapes::Unit), &[]),
-        (Box::new(|p| Shapes::Tuple(p("t0"), p("t1"))), &["t0"]),
+    type Build = fn(&dyn Fn(&'static str) -> Probe) -> Shapes;
+    let cases: [(Build, &[&str]); 6] = [
+        (|_| Shapes::Unit, &[]),
+        (|p| Shapes::Tuple(p("t0"), p("t1")), &["t0"]),
         (
-            Box::new(|p| Shapes::Named {
+            |p| Shapes::Named {
                 x: p("x"),
                 y: p("y"),
-            }),
+            },
             &["y"],
         ),
-        (Box::new(|p| Shapes::Skipped(p("s0"), p("s1"))), &[]),
-        (Box::new(|_| Shapes::EmptyBraces {}), &[]),
-        (Box::new(|_| Shapes::EmptyParens()), &[]),
+        (|p| Shapes::Skipped(p("s0"), p("s1")), &[]),
+        (|_| Shapes::EmptyBraces {}, &[]),
+        (|_| Shapes::EmptyParens(), &[]),
     ];
     for (build, expected) in cases {
         assert_eq!(wipes(build), expected);

@@ -9,9 +9,9 @@
 
 mod shim;
 
-use std::os::raw::c_char;
-use std::{ptr, slice, str};
+use std::{mem, ptr, slice, str};
 
+use proc_macro::token_stream::IntoIter;
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
 use self::shim::*;
@@ -30,24 +30,22 @@ pub fn expand(derive: u32, input: TokenStream) -> TokenStream {
         text_len: 0,
         owner: ptr::null_mut(),
     });
+    let (tokens, text) = (&input.tokens, &input.text);
     // SAFETY: the entries and the text outlive the call; the core fills
-    // `reply`, whose buffers stay valid until `wl_result_free`.
-    unsafe {
-        let text = input.text.as_ptr() as *const c_char;
+    // `reply`, whose buffers stay valid until `wl_result_free`, and hands
+    // out `token_count` entries and `text_len` bytes.
+    let (tokens, text) = unsafe {
         wl_expand(
             derive,
-            input.tokens.as_ptr(),
-            input.tokens.len(),
-            text,
-            input.text.len(),
+            tokens.as_ptr(),
+            tokens.len(),
+            text.as_ptr().cast(),
+            text.len(),
             &mut reply.0,
         );
-    }
-    // SAFETY: the core hands out `token_count` entries and `text_len` bytes.
-    let (tokens, text) = unsafe {
         (
             raw_slice(reply.0.tokens, reply.0.token_count),
-            raw_slice(reply.0.text as *const u8, reply.0.text_len),
+            raw_slice(reply.0.text.cast::<u8>(), reply.0.text_len),
         )
     };
     match reply.0.status {
@@ -97,7 +95,7 @@ impl Input {
             trees: Vec::new(),
         };
         // The groups entered: each one's entry and the rest of its parent.
-        let mut open: Vec<(usize, proc_macro::token_stream::IntoIter)> = Vec::new();
+        let mut open: Vec<(usize, IntoIter)> = Vec::new();
         let mut rest = stream.into_iter();
         loop {
             let tree = match rest.next() {
@@ -118,43 +116,42 @@ impl Input {
                 delim: 0,
                 spacing: WL_ALONE,
                 reserved: 0,
-                text_off: 0,
+                text_off: input.text.len() as u32,
                 text_len: 0,
                 end: index as u32 + 1,
                 span,
                 close_span: span,
             };
-            match &tree {
+            let text = match &tree {
                 TokenTree::Group(group) => {
-                    entry.delim = match group.delimiter() {
-                        Delimiter::Parenthesis => WL_PARENTHESIS,
-                        Delimiter::Brace => WL_BRACE,
-                        Delimiter::Bracket => WL_BRACKET,
-                        Delimiter::None => WL_NONE,
-                    };
+                    entry.delim = DELIMITERS
+                        .iter()
+                        .position(|d| *d == group.delimiter())
+                        .unwrap() as u8;
                     entry.close_span = input.span(group.span_close());
-                    open.push((
-                        index,
-                        std::mem::replace(&mut rest, group.stream().into_iter()),
-                    ));
+                    open.push((index, mem::replace(&mut rest, group.stream().into_iter())));
+                    String::new()
                 }
-                TokenTree::Ident(ident) => input.leaf(&mut entry, WL_IDENT, &ident.to_string()),
+                TokenTree::Ident(ident) => {
+                    entry.kind = WL_IDENT;
+                    ident.to_string()
+                }
                 TokenTree::Punct(punct) => {
+                    entry.kind = WL_PUNCT;
                     entry.spacing = if punct.spacing() == Spacing::Joint {
                         WL_JOINT
                     } else {
                         WL_ALONE
                     };
-                    input.leaf(
-                        &mut entry,
-                        WL_PUNCT,
-                        punct.as_char().encode_utf8(&mut [0; 4]),
-                    );
+                    punct.as_char().to_string()
                 }
                 TokenTree::Literal(literal) => {
-                    input.leaf(&mut entry, WL_LITERAL, &literal.to_string())
+                    entry.kind = WL_LITERAL;
+                    literal.to_string()
                 }
-            }
+            };
+            entry.text_len = text.len() as u32;
+            input.text.push_str(&text);
             input.tokens.push(entry);
             input.trees.push(tree);
         }
@@ -171,52 +168,29 @@ impl Input {
         (self.spans.len() - 1) as u32
     }
 
-    fn leaf(&mut self, entry: &mut WlInToken, kind: u8, text: &str) {
-        entry.kind = kind;
-        entry.text_off = self.text.len() as u32;
-        entry.text_len = text.len() as u32;
-        self.text.push_str(text);
-    }
-
     fn rebuild(&self, tokens: &[WlOutToken], text: &[u8]) -> TokenStream {
-        // The groups being filled: delimiter, span, end and contents so far.
-        let mut open: Vec<(Delimiter, Span, usize, Vec<TokenTree>)> = Vec::new();
-        let mut top: Vec<TokenTree> = Vec::new();
-        let mut i = 0;
-        loop {
-            while open.last().map_or(false, |group| i >= group.2) {
-                let (delim, span, _, trees) = open.pop().unwrap();
-                let mut group = Group::new(delim, trees.into_iter().collect());
-                group.set_span(span);
-                open.last_mut()
-                    .map_or(&mut top, |parent| &mut parent.3)
-                    .push(TokenTree::Group(group));
-            }
-            let token = match tokens.get(i) {
-                Some(token) => *token,
-                None => break,
-            };
+        let (open, top) = (Vec::new(), Vec::new());
+        let mut out = Output { open, top };
+        for (i, token) in tokens.iter().enumerate() {
+            out.close_groups_before(i);
             let span = self.span_at(token.span);
+            let token_text = || {
+                let bytes = &text[token.text_off as usize..][..token.text_len as usize];
+                str::from_utf8(bytes).expect("internal error: token text is not UTF-8")
+            };
             let tree = match token.op {
-                WL_OUT_COPY => self
-                    .trees
-                    .get(token.text_off as usize)
-                    .cloned()
-                    .unwrap_or_else(|| malformed("copy of an unknown token")),
-                WL_OUT_IDENT => {
-                    let name = text_at(text, &token);
-                    TokenTree::Ident(if let Some(raw) = name.strip_prefix("r#") {
-                        Ident::new_raw(raw, span)
-                    } else {
-                        Ident::new(name, span)
-                    })
-                }
+                WL_OUT_COPY => self.trees[token.text_off as usize].clone(),
+                WL_OUT_IDENT => TokenTree::Ident(match token_text().strip_prefix("r#") {
+                    Some(raw) => Ident::new_raw(raw, span),
+                    None => Ident::new(token_text(), span),
+                }),
                 WL_OUT_PUNCT => {
                     let ch = char::from_u32(token.text_off)
-                        .unwrap_or_else(|| malformed("punctuation is not a char"));
+                        .expect("internal error: punctuation is not a char");
+                    let joint = token.spacing == WL_JOINT;
                     let mut punct = Punct::new(
                         ch,
-                        if token.spacing == WL_JOINT {
+                        if joint {
                             Spacing::Joint
                         } else {
                             Spacing::Alone
@@ -226,70 +200,64 @@ impl Input {
                     TokenTree::Punct(punct)
                 }
                 WL_OUT_LITERAL | WL_OUT_STRING => {
-                    let source = text_at(text, &token);
                     let mut literal = if token.op == WL_OUT_STRING {
-                        Literal::string(source)
+                        Literal::string(token_text())
                     } else {
-                        source
-                            .parse::<Literal>()
-                            .unwrap_or_else(|_| malformed("invalid literal"))
+                        token_text()
+                            .parse()
+                            .expect("internal error: invalid literal from the core")
                     };
                     literal.set_span(span);
                     TokenTree::Literal(literal)
                 }
                 WL_OUT_GROUP => {
-                    let end = token.end as usize;
-                    if end <= i
-                        || open
-                            .last()
-                            .map_or(end > tokens.len(), |parent| end > parent.2)
-                    {
-                        malformed("group end out of range");
-                    }
-                    let delim = match token.delim {
-                        WL_PARENTHESIS => Delimiter::Parenthesis,
-                        WL_BRACE => Delimiter::Brace,
-                        WL_BRACKET => Delimiter::Bracket,
-                        WL_NONE => Delimiter::None,
-                        _ => malformed("unknown delimiter"),
-                    };
-                    open.push((delim, span, end, Vec::new()));
-                    i += 1;
+                    out.open.push((
+                        DELIMITERS[token.delim as usize],
+                        span,
+                        token.end as usize,
+                        Vec::new(),
+                    ));
                     continue;
                 }
-                _ => malformed("unknown operation"),
+                op => panic!("internal error: unknown output operation {}", op),
             };
-            open.last_mut()
-                .map_or(&mut top, |parent| &mut parent.3)
-                .push(tree);
-            i += 1;
+            out.push(tree);
         }
-        top.into_iter().collect()
+        out.close_groups_before(usize::MAX);
+        out.top.into_iter().collect()
     }
 
     fn span_at(&self, index: u32) -> Span {
         if index == WL_CALL_SITE {
             Span::call_site()
         } else {
-            *self
-                .spans
-                .get(index as usize)
-                .unwrap_or_else(|| malformed("unknown span"))
+            self.spans[index as usize]
         }
     }
 }
 
-fn text_at<'a>(text: &'a [u8], token: &WlOutToken) -> &'a str {
-    let (start, len) = (token.text_off as usize, token.text_len as usize);
-    let bytes = text
-        .get(start..start.saturating_add(len))
-        .unwrap_or_else(|| malformed("text out of range"));
-    str::from_utf8(bytes).unwrap_or_else(|_| malformed("text is not UTF-8"))
+/// The output being rebuilt.
+struct Output {
+    /// The groups being filled: delimiter, span, end and contents so far.
+    open: Vec<(Delimiter, Span, usize, Vec<TokenTree>)>,
+    top: Vec<TokenTree>,
 }
 
-fn malformed(what: &str) -> ! {
-    panic!(
-        "internal error: malformed expansion from the core: {}",
-        what
-    )
+impl Output {
+    fn push(&mut self, tree: TokenTree) {
+        self.open
+            .last_mut()
+            .map_or(&mut self.top, |group| &mut group.3)
+            .push(tree);
+    }
+
+    /// Finishes the groups that end before entry `i`.
+    fn close_groups_before(&mut self, i: usize) {
+        while self.open.last().map_or(false, |group| i >= group.2) {
+            let (delim, span, _, trees) = self.open.pop().unwrap();
+            let mut group = Group::new(delim, trees.into_iter().collect());
+            group.set_span(span);
+            self.push(TokenTree::Group(group));
+        }
+    }
 }

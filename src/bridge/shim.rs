@@ -3,17 +3,22 @@
 
 use std::os::raw::{c_char, c_void};
 
+use proc_macro::Delimiter;
+
 // Token kinds of input entries.
 pub const WL_GROUP: u8 = 0;
 pub const WL_IDENT: u8 = 1;
 pub const WL_PUNCT: u8 = 2;
 pub const WL_LITERAL: u8 = 3;
 
-// Group delimiters.
-pub const WL_PARENTHESIS: u8 = 0;
-pub const WL_BRACE: u8 = 1;
-pub const WL_BRACKET: u8 = 2;
-pub const WL_NONE: u8 = 3;
+/// Group delimiters, indexed by their numbers: `WL_PARENTHESIS` (0),
+/// `WL_BRACE`, `WL_BRACKET`, `WL_NONE` (3).
+pub const DELIMITERS: [Delimiter; 4] = [
+    Delimiter::Parenthesis,
+    Delimiter::Brace,
+    Delimiter::Bracket,
+    Delimiter::None,
+];
 
 // Punctuation spacing.
 pub const WL_ALONE: u8 = 0;

@@ -7,18 +7,35 @@ namespace wl {
 
 namespace {
 
-// Every keyword of every edition, reserved words included.
-const char* const kKeywords[] = {
-    "Self",    "abstract", "as",     "async",    "await",   "become",
-    "box",     "break",    "const",  "continue", "crate",   "do",
-    "dyn",     "else",     "enum",   "extern",   "false",   "final",
-    "fn",      "for",      "gen",    "if",       "impl",    "in",
-    "let",     "loop",     "macro",  "match",    "mod",     "move",
-    "mut",     "override", "priv",   "pub",      "ref",     "return",
-    "self",    "static",   "struct", "super",    "trait",   "true",
-    "try",     "type",     "typeof", "unsafe",   "unsized", "use",
-    "virtual", "where",    "while",  "yield",
-};
+// Every keyword of every edition, reserved words included, by first
+// letter: most identifiers the parser meets are looked up, so a word is only
+// compared with the few keywords that share its first letter.
+const char* const kKeywordsByLetter[26] = {"abstract as async await",
+                                           "become box break",
+                                           "const continue crate",
+                                           "do dyn",
+                                           "else enum extern",
+                                           "false final fn for",
+                                           "gen",
+                                           "",
+                                           "if impl in",
+                                           "",
+                                           "",
+                                           "let loop",
+                                           "macro match mod move mut",
+                                           "",
+                                           "override",
+                                           "priv pub",
+                                           "",
+                                           "ref return",
+                                           "self static struct super",
+                                           "trait true try type typeof",
+                                           "unsafe unsized use",
+                                           "virtual",
+                                           "where while",
+                                           "",
+                                           "yield",
+                                           ""};
 
 bool word_in(std::string_view w, const char* const* list, size_t n) {
   for (size_t i = 0; i < n; ++i)
@@ -29,7 +46,18 @@ bool word_in(std::string_view w, const char* const* list, size_t n) {
 }  // namespace
 
 bool is_keyword(std::string_view word) {
-  return word_in(word, kKeywords, sizeof kKeywords / sizeof kKeywords[0]);
+  if (word.size() < 2 || word.size() > 8) return false;
+  if (word == "Self") return true;
+  char c = word[0];
+  if (c < 'a' || c > 'z') return false;
+  std::string_view list(kKeywordsByLetter[c - 'a']);
+  while (!list.empty()) {
+    size_t space = list.find(' ');
+    if (list.substr(0, space) == word) return true;
+    if (space == std::string_view::npos) break;
+    list.remove_prefix(space + 1);
+  }
+  return false;
 }
 
 bool is_edition_2015_name(std::string_view word) {
@@ -116,7 +144,7 @@ bool Parser::peek_punct3(const char* three, uint32_t k) const {
          peek_punct(three[2], k + 2);
 }
 
-bool Parser::peek_keyword(const char* kw, uint32_t k) const {
+bool Parser::peek_keyword(std::string_view kw, uint32_t k) const {
   TokenIndex i = peek(k);
   return i != kNone && tok(i).kind == TokenKind::Ident && text(i) == kw;
 }
@@ -172,7 +200,7 @@ bool Parser::consume_punct2(const char* two) {
   return true;
 }
 
-bool Parser::consume_keyword(const char* kw) {
+bool Parser::consume_keyword(std::string_view kw) {
   if (!peek_keyword(kw)) return false;
   bump();
   return true;
@@ -196,10 +224,10 @@ TokenIndex Parser::parse_punct2(const char* two) {
   return first;
 }
 
-TokenIndex Parser::parse_keyword(const char* kw) {
+TokenIndex Parser::parse_keyword(std::string_view kw) {
   if (!peek_keyword(kw)) {
     std::string what = "`";
-    what += kw;
+    what.append(kw.data(), kw.size());
     what += '`';
     fail_expected(what);
   }
@@ -236,6 +264,20 @@ TokenIndex Parser::parse_group(Delimiter d) {
     }
   }
   return bump();
+}
+
+NodeIndex Parser::start_node_with_attrs(NodeKind kind, TokenIndex first,
+                                        const AttributeList& attrs) {
+  NodeIndex n = start_node_at(kind, first);
+  for (NodeIndex a : attrs) add_child(n, a);
+  return n;
+}
+
+void Parser::parse_expr_path_into(NodeIndex owner) {
+  if (peek_punct('<'))
+    parse_qualified_path(owner, true);
+  else
+    add_child(owner, parse_expr_path());
 }
 
 // ---- Errors -------------------------------------------------------------

@@ -13,7 +13,7 @@
 //   ExprRange     start? end? (which one is there shows by position)
 //   ExprLit       aux = the literal (or `true` / `false`) token
 //   ExprPath      Path, or QSelf Path with aux = segments inside `<...>`
-//   ExprStruct    path children as ExprPath, FieldValue*, base expression?
+//   ExprStruct    the path as in ExprPath, FieldValue*, base expression?
 //   ExprMacro     Path; aux = the delimited group, whose tokens stay unparsed
 //   ExprField     base; aux = the member token. `x.0.1` arrives with `0.1`
 //                 as one float token: it makes two ExprField nodes over the
@@ -25,6 +25,8 @@
 //   ExprMatch     scrutinee inner-Attribute* Arm*; Arm: pattern guard? body
 //   ExprLoop, ExprWhile, ExprForLoop, ExprBlock   Label? ... Block
 //   StmtLocal     pattern (PatType when typed) init? else-Block?
+//   StmtExpr      the expression; covers its `;` when it has one
+//   StmtMacro     an ExprMacro re-tagged: with `;`, or brace-delimited
 //   StmtItem      attributes only; the item's tokens are not looked into
 #include "model/parser.h"
 
@@ -192,13 +194,6 @@ NodeIndex expr_primary(Parser& p, TokenIndex first, const AttributeList& attrs,
                        bool no_struct);
 NodeIndex expr_postfix(Parser& p, NodeIndex e);
 
-NodeIndex begin(Parser& p, NodeKind kind, TokenIndex first,
-                const AttributeList& attrs) {
-  NodeIndex n = p.start_node_at(kind, first);
-  for (NodeIndex a : attrs) p.add_child(n, a);
-  return n;
-}
-
 // Wraps the finished `inner` in a new node of `kind` that starts where it
 // does (left-recursive forms).
 NodeIndex wrap(Parser& p, NodeKind kind, NodeIndex inner) {
@@ -220,14 +215,6 @@ NodeIndex ident_path(Parser& p, NodeKind kind, TokenIndex ident) {
   p.ast[n].end = after;
   p.add_child(n, path);
   return n;
-}
-
-// The path of a path expression, qualified or not, into `owner`.
-void add_path(Parser& p, NodeIndex owner) {
-  if (p.peek_punct('<'))
-    p.parse_qualified_path(owner, true);
-  else
-    p.add_child(owner, p.parse_expr_path());
 }
 
 bool is_block_like(const Parser& p, NodeIndex e) {
@@ -268,8 +255,9 @@ NodeIndex expr_full(Parser& p, bool no_struct) {
 // A range ends its operator chain: `a..b..c` is an error.
 NodeIndex expr_range(Parser& p, bool no_struct, const Start* s) {
   if ((s == nullptr || s->lhs == kNone) && peek_range_op(p) != 0) {
-    NodeIndex n = s ? begin(p, NodeKind::ExprRange, s->first, *s->attrs)
-                    : p.start_node(NodeKind::ExprRange);
+    NodeIndex n =
+        s ? p.start_node_with_attrs(NodeKind::ExprRange, s->first, *s->attrs)
+          : p.start_node(NodeKind::ExprRange);
     bool inclusive = peek_range_op(p) == 3;
     p.bump_n(peek_range_op(p));
     if (inclusive || can_begin_expr(p, no_struct))
@@ -328,10 +316,10 @@ NodeIndex expr_unary(Parser& p, bool no_struct, const Start* s) {
     }
     NodeIndex n;
     if (p.peek_punct('-') || p.peek_punct('!') || p.peek_punct('*')) {
-      n = begin(p, NodeKind::ExprUnary, first, attrs);
+      n = p.start_node_with_attrs(NodeKind::ExprUnary, first, attrs);
       p.bump();
     } else if (p.peek_punct('&')) {
-      n = begin(p, NodeKind::ExprReference, first, attrs);
+      n = p.start_node_with_attrs(NodeKind::ExprReference, first, attrs);
       p.bump();
       if (p.peek_keyword("raw") &&
           (p.peek_keyword("const", 1) || p.peek_keyword("mut", 1))) {
@@ -559,7 +547,7 @@ NodeIndex expr_array(Parser& p, NodeIndex n) {
 
 // `{ FieldValue, ... (.. Base)? }` after a struct literal's path.
 // FieldValue: OuterAttribute* Member ( `:` Expr )?
-void struct_fields(Parser& p, NodeIndex n) {
+void struct_literal_fields(Parser& p, NodeIndex n) {
   TokenIndex g = p.bump();
   p.in_group(g, [&] {
     while (!p.at_end()) {
@@ -571,7 +559,7 @@ void struct_fields(Parser& p, NodeIndex n) {
       TokenIndex first = p.pos;
       AttributeList attrs;
       p.parse_outer_attributes(attrs);
-      NodeIndex f = begin(p, NodeKind::FieldValue, first, attrs);
+      NodeIndex f = p.start_node_with_attrs(NodeKind::FieldValue, first, attrs);
       TokenIndex member = p.peek_literal() ? p.bump() : p.parse_any_ident();
       p.ast[f].aux = member;
       if (p.peek_punct(':') && !p.peek_punct2("::")) {
@@ -592,7 +580,7 @@ void struct_fields(Parser& p, NodeIndex n) {
 
 // PathExpr, MacroInvocation, StructExpr
 NodeIndex expr_path_like(Parser& p, NodeIndex n, bool no_struct) {
-  add_path(p, n);
+  p.parse_expr_path_into(n);
   if (p.peek_punct('!') && !p.peek_punct2("!=")) {
     TokenIndex g = p.peek(1);
     if (g != kNone && p.tok(g).kind == TokenKind::Group &&
@@ -605,7 +593,7 @@ NodeIndex expr_path_like(Parser& p, NodeIndex n, bool no_struct) {
   }
   if (!no_struct && p.peek_group(Delimiter::Brace)) {
     p.ast[n].kind = NodeKind::ExprStruct;
-    struct_fields(p, n);
+    struct_literal_fields(p, n);
   }
   return p.finish(n);
 }
@@ -625,7 +613,8 @@ NodeIndex expr_closure(Parser& p, NodeIndex n, bool no_struct) {
       TokenIndex first = p.pos;
       AttributeList attrs;
       p.parse_outer_attributes(attrs);
-      NodeIndex param = begin(p, NodeKind::ClosureParam, first, attrs);
+      NodeIndex param =
+          p.start_node_with_attrs(NodeKind::ClosureParam, first, attrs);
       p.add_child(param, p.parse_pat_no_top_alt());
       if (p.peek_punct(':') && !p.peek_punct2("::")) {
         p.bump();
@@ -695,7 +684,7 @@ NodeIndex expr_match(Parser& p, NodeIndex n) {
       TokenIndex first = p.pos;
       AttributeList attrs;
       p.parse_outer_attributes(attrs);
-      NodeIndex arm = begin(p, NodeKind::Arm, first, attrs);
+      NodeIndex arm = p.start_node_with_attrs(NodeKind::Arm, first, attrs);
       p.add_child(arm, p.parse_pat());
       if (p.consume_keyword("if")) p.add_child(arm, expr_full(p, false));
       p.parse_punct2("=>");
@@ -766,7 +755,7 @@ NodeIndex expr_let(Parser& p, NodeIndex n, bool no_struct) {
 NodeIndex expr_primary(Parser& p, TokenIndex first, const AttributeList& attrs,
                        bool no_struct) {
   // The kind is set by each form below.
-  NodeIndex n = begin(p, NodeKind::ExprVerbatim, first, attrs);
+  NodeIndex n = p.start_node_with_attrs(NodeKind::ExprVerbatim, first, attrs);
   if (p.at_end()) p.fail("expected an expression");
   TokenIndex t = p.pos;
   const Token& k = p.tok(t);
@@ -1030,16 +1019,16 @@ NodeIndex Parser::parse_stmt() {
   AttributeList attrs;
   parse_outer_attributes(attrs);
   if (peek_keyword("let"))
-    return stmt_local(*this, begin(*this, NodeKind::StmtLocal, first, attrs));
+    return stmt_local(*this,
+                      start_node_with_attrs(NodeKind::StmtLocal, first, attrs));
   if (peek_item(*this)) {
-    NodeIndex n = begin(*this, NodeKind::StmtItem, first, attrs);
+    NodeIndex n = start_node_with_attrs(NodeKind::StmtItem, first, attrs);
     skip_item(*this);
     return finish(n);
   }
   bool complete = false;
   NodeIndex e = expr_stmt(*this, first, attrs, complete);
-  if (ast[e].kind == NodeKind::ExprMacro &&
-      (complete || peek_punct(';') || at_end())) {
+  if (ast[e].kind == NodeKind::ExprMacro && (complete || peek_punct(';'))) {
     ast[e].kind = NodeKind::StmtMacro;
     consume_punct(';');
     return finish(e);

@@ -115,26 +115,16 @@ std::string dump(const Ast& ast, NodeIndex n) {
       return out + ")";
     }
     case NodeKind::ExprRange: {
+      // The operator is what the children leave uncovered.
       std::string out = "(Range";
-      bool op_done = false;
+      TokenIndex at = node.first;
       size_t i = 0;
-      for (NodeIndex c = node.child; c != kNone; c = ast[c].next, ++i) {
-        if (!op_done && ast[c].first > node.first &&
-            ast.buf[ast[c].first - 1].kind == TokenKind::Punct &&
-            ast.buf.punct_char(ast[c].first - 1) != '#' &&
-            (c != node.child || ast.buf.punct_char(node.first) == '.')) {
-          // Operator before this child: the tokens between.
-          TokenIndex from = c == node.child ? node.first : ast[node.child].end;
-          out += " " + text(ast, from, ast[c].first);
-          op_done = true;
-        }
-        out += " " + kids[i];
+      for (NodeIndex c = node.child; c != kNone; c = ast[c].next) {
+        if (ast[c].first > at) out += " " + text(ast, at, ast[c].first);
+        out += " " + kids[i++];
+        at = ast[c].end;
       }
-      if (!op_done)
-        out += " " +
-               text(ast,
-                    node.child == kNone ? node.first : ast[node.last_child].end,
-                    node.end);
+      if (at < node.end) out += " " + text(ast, at, node.end);
       return out + ")";
     }
     case NodeKind::Block:
@@ -193,12 +183,10 @@ std::string dump(const Ast& ast, NodeIndex n) {
 
 enum class Mode { Expr, ExprNoStruct, Pat, Stmts, ConstArg };
 
-// Parses `src` whole in the given mode: the dump, or "error: message".
-std::string parse(const std::string& src, Mode mode) {
-  Ast ast;
-  LexResult lexed = lex(src, ast.buf, LexOptions{});
-  if (!lexed.ok) return "lex error";
-  Parser p(ast, lexed.range, kCallSite);
+// Parses the tokens `range` of `ast` whole in the given mode: the dump, or
+// "error: message".
+std::string parse_tokens(Ast& ast, TokenRange range, Mode mode) {
+  Parser p(ast, range, kCallSite);
   NodeIndex root = kNone;
   try {
     switch (mode) {
@@ -225,9 +213,16 @@ std::string parse(const std::string& src, Mode mode) {
   } catch (const ParseFailure&) {
     return "error: " + p.error.message;
   }
-  if (ast[root].first != lexed.range.begin || ast[root].end != lexed.range.end)
+  if (ast[root].first != range.begin || ast[root].end != range.end)
     return "<root does not cover the input>";
   return dump(ast, root);
+}
+
+std::string parse(const std::string& src, Mode mode) {
+  Ast ast;
+  LexResult lexed = lex(src, ast.buf, LexOptions{});
+  if (!lexed.ok) return "lex error";
+  return parse_tokens(ast, lexed.range, mode);
 }
 
 struct Row {
@@ -366,6 +361,10 @@ TEST(ExprPrimary, LiteralsPathsAndAggregates) {
       {"#[a] -x", "(- #[a] x)"},
       {"S { 0 }", "error: unexpected end of input, expected `:`"},
       {"(a b)", "error: expected `,`"},
+      {"async::x + try::f() + dyn + await + union",
+       "(+ (+ (+ (+ async::x (Call "
+       "try::f)) dyn) await) union)"},
+      {"r#try", "r#try"},
       {"as", "error: expected an expression"},
       {"", "error: unexpected end of input, expected an expression"},
   };
@@ -470,7 +469,7 @@ TEST(ExprStatements, StatementsAndTheirEnds) {
       {"m!(a); n! {} v![1].len()",
        "(Block (StmtMacro m (a);) (StmtMacro n {}) (MethodCall len "
        "(Macro v [1])))"},
-      {"m!(a)", "(Block (StmtMacro m (a)))"},
+      {"m!(a)", "(Block (Macro m (a)))"},
       {"#[a] f(); #[b] -x;", "(Block (Call (ExprPath #[a] f)); (- #[b] x);)"},
       {"a b", "error: expected `;`"},
       {"let x = 1", "error: unexpected end of input, expected `;`"},
@@ -568,6 +567,35 @@ TEST(ExprConstArg, GenericArgumentForms) {
       {"(1)", "error: expected a literal, a block or an identifier"},
   };
   check(rows, Mode::ConstArg);
+}
+
+// `$e` of a macro_rules! macro arrives as an invisible group.
+TEST(ExprPrimary, InvisibleGroupsHoldOneExpressionOrPattern) {
+  // ⟦1 + 2⟧ * 3, and ⟦Some(x)⟧ | None
+  Ast ast;
+  TokenBuffer& b = ast.buf;
+  TokenIndex g = b.open_group(Delimiter::None, kCallSite);
+  b.add_literal("1", kCallSite);
+  b.add_punct('+', Spacing::Alone, kCallSite);
+  b.add_literal("2", kCallSite);
+  b.close_group(g, kCallSite);
+  b.add_punct('*', Spacing::Alone, kCallSite);
+  b.add_literal("3", kCallSite);
+  TokenRange expr{0, static_cast<TokenIndex>(b.size())};
+  EXPECT_EQ(parse_tokens(ast, expr, Mode::Expr), "(* (Group (+ 1 2)) 3)");
+
+  TokenIndex start = static_cast<TokenIndex>(b.size());
+  g = b.open_group(Delimiter::None, kCallSite);
+  b.add_ident("Some", kCallSite);
+  TokenIndex args = b.open_group(Delimiter::Parenthesis, kCallSite);
+  b.add_ident("x", kCallSite);
+  b.close_group(args, kCallSite);
+  b.close_group(g, kCallSite);
+  b.add_punct('|', Spacing::Alone, kCallSite);
+  b.add_ident("None", kCallSite);
+  TokenRange pat{start, static_cast<TokenIndex>(b.size())};
+  EXPECT_EQ(parse_tokens(ast, pat, Mode::Pat),
+            "(PatOr (PatParen (PatTupleStruct Some x)) None)");
 }
 
 TEST(ExprDepth, DeepInputFailsCleanlyOrParses) {

@@ -11,8 +11,7 @@ bool is_mod_path_keyword(std::string_view w) {
 
 }  // namespace
 
-// ---- The definition
-// -----------------------------------------------------------
+// ---- The definition ---------------------------------------------------------
 
 // Item: OuterAttribute* Visibility? ( Struct | Enumeration | Union )
 void Parser::parse_item(ItemInput& item) {
@@ -69,8 +68,7 @@ void Parser::parse_union(ItemInput& item) {
   parse_fields_named(item.body.fields);
 }
 
-// ---- Fields and variants
-// ------------------------------------------------------
+// ---- Fields and variants ----------------------------------------------------
 
 // StructFields: `{` ( StructField `,` )* StructField? `}`
 void Parser::parse_fields_named(FieldSet& set) {
@@ -141,8 +139,7 @@ void Parser::parse_variant(VariantDef& v) {
   }
 }
 
-// ---- Visibility
-// ---------------------------------------------------------------
+// ---- Visibility -------------------------------------------------------------
 
 bool Parser::peek_vis_restriction() const {
   if (!peek_group(Delimiter::Parenthesis)) return false;
@@ -193,8 +190,7 @@ TokenRange Parser::parse_visibility() {
   return r;
 }
 
-// ---- Attributes
-// ---------------------------------------------------------------
+// ---- Attributes -------------------------------------------------------------
 
 bool Parser::peek_attribute() const {
   return peek_punct('#') &&
@@ -231,7 +227,16 @@ NodeIndex Parser::parse_attribute() {
 NodeIndex Parser::parse_meta() { return parse_meta_rest(parse_simple_path()); }
 
 // MetaOption: ModPath ( DelimTokenTree | `=` Expression )?
+// A macro's `$meta` arrives in an invisible group; the option is inside.
 NodeIndex Parser::parse_meta_strict() {
+  TokenIndex g = pos;
+  if (peek_group(Delimiter::None) && tok(g).end > g + 1) {
+    DepthGuard guard(*this);
+    bump();
+    NodeIndex n = kNone;
+    in_group(g, [&] { n = parse_meta_strict(); });
+    return n;
+  }
   return parse_meta_rest(parse_mod_path());
 }
 
@@ -291,8 +296,7 @@ NodeIndex Parser::parse_mod_path() {
   return finish(n);
 }
 
-// ---- Generics
-// -----------------------------------------------------------------
+// ---- Generics ---------------------------------------------------------------
 
 // GenericParams: `<` ( GenericParam `,` )* GenericParam? `>`
 void Parser::parse_generics(GenericsDef& g) {
@@ -346,8 +350,7 @@ void Parser::parse_generic_param(GenericParamDef& p) {
   }
 }
 
-// ---- Where clauses
-// ------------------------------------------------------------
+// ---- Where clauses ----------------------------------------------------------
 
 bool Parser::consume_where_clause(GenericsDef& g) {
   if (!peek_keyword("where")) return false;

@@ -65,6 +65,8 @@ std::string shape(const Ast& ast, NodeIndex n) {
 
 // Printing the whole model gives back the input: copies of its tokens only
 // (the enum's braces are rebuilt around the variants), in source order.
+// Every node, left-overs of re-tagging included, covers its children, which
+// do not overlap (but for the path that starts inside a qualified self).
 void expect_round_trip(const Parsed& p, const std::string& src) {
   TokenStream out;
   print_item(p.ast, p.item, out);
@@ -72,9 +74,19 @@ void expect_round_trip(const Parsed& p, const std::string& src) {
     ASSERT_TRUE(t.op == WL_OUT_COPY || t.op == WL_OUT_GROUP) << src;
   EXPECT_EQ(render_stream(out, p.ast.buf),
             render_tokens(p.ast.buf, p.ast.input));
+  const Ast& ast = p.ast;
+  for (NodeIndex n = 0; n < ast.nodes.size(); ++n) {
+    TokenIndex at = ast[n].first;
+    for (NodeIndex c = ast[n].child; c != kNone; c = ast[c].next) {
+      EXPECT_TRUE(ast[c].first >= at && ast[c].end <= ast[n].end)
+          << src << ": " << node_kind_name(ast[n].kind) << " > "
+          << node_kind_name(ast[c].kind);
+      at = ast[c].kind == NodeKind::QSelf ? ast[c].first : ast[c].end;
+    }
+  }
 }
 
-// ---- Types ----------------------------------------------------------------
+// ---- Types ------------------------------------------------------------------
 
 TEST(ParseType, EveryForm) {
   struct Case {
@@ -262,9 +274,30 @@ TEST(ParseItem, InvisibleGroups) {
     for (const GenericParamDef& g : p.item.generics.params)
       EXPECT_EQ(g.bounds.size(), 2u) << c.src;
   }
+
+  // `#[wipelet($opt, ...)]`
+  TokenBuffer raw;
+  ASSERT_TRUE(lex("#[wipelet(__open skip __close, __open bound = 1 __close)] "
+                  "struct S;",
+                  raw, LexOptions())
+                  .ok);
+  Parsed p;
+  std::vector<TokenIndex> open;
+  copy_marked(raw, 0, static_cast<TokenIndex>(raw.size()), p.ast.buf, open);
+  p.ast.input = TokenRange{0, static_cast<TokenIndex>(p.ast.buf.size())};
+  ASSERT_TRUE(parse_item_input(p.ast, p.ast.input, p.item, p.err))
+      << p.err.message;
+  std::vector<MetaEntry> entries;
+  SpannedError err;
+  NodeIndex list = attr_meta(p.ast, p.item.attrs[0]);
+  ASSERT_TRUE(parse_meta_list(p.ast, p.ast[list].aux, entries, err))
+      << err.message;
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_TRUE(is_word(p.ast, meta_path(p.ast, entries[0].meta), "skip"));
+  EXPECT_EQ(shape(p.ast, entries[1].meta), "MetaNameValue(Path(bound) Expr)");
 }
 
-// ---- Definitions ----------------------------------------------------------
+// ---- Definitions ------------------------------------------------------------
 
 // Sources that must parse, with facts about their model.
 TEST(ParseItem, Shapes) {
@@ -483,7 +516,7 @@ TEST(ParseItem, IsWord) {
   EXPECT_FALSE(is_word(t.ast, t.ast[ty].child, "skip"));
 }
 
-// ---- Errors ---------------------------------------------------------------
+// ---- Errors -----------------------------------------------------------------
 
 TEST(ParseItem, Errors) {
   struct Case {
@@ -565,7 +598,7 @@ TEST(ParseItem, DeepNestingFails) {
   EXPECT_TRUE(ok.ok) << ok.err.message;
 }
 
-// ---- Entry points ---------------------------------------------------------
+// ---- Entry points -----------------------------------------------------------
 
 TEST(ParseWherePredicate, Forms) {
   struct Case {

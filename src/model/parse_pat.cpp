@@ -19,13 +19,6 @@ namespace wl {
 
 namespace {
 
-NodeIndex begin(Parser& p, NodeKind kind, TokenIndex first,
-                const AttributeList& attrs) {
-  NodeIndex n = p.start_node_at(kind, first);
-  for (NodeIndex a : attrs) p.add_child(n, a);
-  return n;
-}
-
 // `|` between alternatives (not `||` or `|=`).
 bool peek_or_bar(const Parser& p) {
   return p.peek_punct('|') && !p.peek_punct2("||") && !p.peek_punct2("|=");
@@ -44,19 +37,11 @@ bool peek_literal_like(const Parser& p, uint32_t k) {
 
 // A literal, with a `-` in front when there is one.
 NodeIndex pat_lit(Parser& p, TokenIndex first, const AttributeList& attrs) {
-  NodeIndex n = begin(p, NodeKind::PatLit, first, attrs);
+  NodeIndex n = p.start_node_with_attrs(NodeKind::PatLit, first, attrs);
   if (p.consume_punct('-') && !p.peek_literal()) p.fail_expected("a literal");
   if (!peek_literal_like(p, 0)) p.fail_expected("a literal");
   p.ast[n].aux = p.bump();
   return p.finish(n);
-}
-
-// The path of a path pattern, qualified or not, into `owner`.
-void add_path(Parser& p, NodeIndex owner) {
-  if (p.peek_punct('<'))
-    p.parse_qualified_path(owner, true);
-  else
-    p.add_child(owner, p.parse_expr_path());
 }
 
 bool peek_range_bound(const Parser& p, uint32_t k = 0) {
@@ -73,7 +58,7 @@ NodeIndex range_bound(Parser& p) {
   if (!p.peek_punct('<') && !p.peek_path_start())
     p.fail_expected("a range pattern bound");
   NodeIndex n = p.start_node(NodeKind::PatPath);
-  add_path(p, n);
+  p.parse_expr_path_into(n);
   return p.finish(n);
 }
 
@@ -90,7 +75,7 @@ NodeIndex range_rest(Parser& p, NodeIndex start) {
 
 // IdentifierPattern: `ref`? `mut`? IDENTIFIER ( `@` PatternNoTopAlt )?
 NodeIndex pat_ident(Parser& p, TokenIndex first, const AttributeList& attrs) {
-  NodeIndex n = begin(p, NodeKind::PatIdent, first, attrs);
+  NodeIndex n = p.start_node_with_attrs(NodeKind::PatIdent, first, attrs);
   p.consume_keyword("ref");
   if (p.consume_keyword("mut")) p.ast[n].flags |= kFlagMut;
   p.ast[n].aux = p.peek_keyword("self") ? p.bump() : p.parse_ident();
@@ -121,7 +106,7 @@ size_t pat_list(Parser& p, NodeIndex n, bool& trailing) {
 // StructPatternElements: ( FieldPat `,` )* ( FieldPat | OuterAttribute*
 // `..` )?   FieldPat: OuterAttribute* ( Member `:` Pattern | `box`?
 // `ref`? `mut`? IDENTIFIER )
-void struct_fields(Parser& p, NodeIndex n) {
+void field_patterns(Parser& p, NodeIndex n) {
   TokenIndex g = p.bump();
   p.in_group(g, [&] {
     while (!p.at_end()) {
@@ -129,12 +114,13 @@ void struct_fields(Parser& p, NodeIndex n) {
       AttributeList attrs;
       p.parse_outer_attributes(attrs);
       if (p.peek_punct2("..")) {
-        NodeIndex rest = begin(p, NodeKind::PatRest, first, attrs);
+        NodeIndex rest =
+            p.start_node_with_attrs(NodeKind::PatRest, first, attrs);
         p.bump_n(2);
         p.add_child(n, p.finish(rest));
         return;
       }
-      NodeIndex f = begin(p, NodeKind::FieldPat, first, attrs);
+      NodeIndex f = p.start_node_with_attrs(NodeKind::FieldPat, first, attrs);
       if ((p.peek_any_ident() || p.peek_literal()) && p.peek_punct(':', 1) &&
           !p.peek_punct2("::", 1)) {
         p.ast[f].aux = p.bump();
@@ -166,8 +152,8 @@ void struct_fields(Parser& p, NodeIndex n) {
 // RangePattern with a path as its start.
 NodeIndex pat_path_like(Parser& p, TokenIndex first,
                         const AttributeList& attrs) {
-  NodeIndex n = begin(p, NodeKind::PatPath, first, attrs);
-  add_path(p, n);
+  NodeIndex n = p.start_node_with_attrs(NodeKind::PatPath, first, attrs);
+  p.parse_expr_path_into(n);
   if (p.peek_punct('!')) {
     TokenIndex g = p.peek(1);
     if (g != kNone && p.tok(g).kind == TokenKind::Group &&
@@ -184,7 +170,7 @@ NodeIndex pat_path_like(Parser& p, TokenIndex first,
     pat_list(p, n, trailing);
   } else if (p.peek_group(Delimiter::Brace)) {
     p.ast[n].kind = NodeKind::PatStruct;
-    struct_fields(p, n);
+    field_patterns(p, n);
   }
   p.finish(n);
   if (p.ast[n].kind == NodeKind::PatPath && range_op_len(p) != 0)
@@ -232,8 +218,8 @@ NodeIndex Parser::parse_pat_no_top_alt() {
   if (uint32_t len = range_op_len(*this)) {
     // `..=End`, `..End`, or the rest pattern `..`.
     bool bounded = len == 3 || peek_range_bound(*this, len);
-    NodeIndex n = begin(*this, bounded ? NodeKind::PatRange : NodeKind::PatRest,
-                        first, attrs);
+    NodeIndex n = start_node_with_attrs(
+        bounded ? NodeKind::PatRange : NodeKind::PatRest, first, attrs);
     bump_n(len);
     if (bounded) add_child(n, range_bound(*this));
     return finish(n);
@@ -244,7 +230,7 @@ NodeIndex Parser::parse_pat_no_top_alt() {
     bool trailing;
     switch (k.delim) {
       case Delimiter::Parenthesis: {
-        NodeIndex n = begin(*this, NodeKind::PatTuple, first, attrs);
+        NodeIndex n = start_node_with_attrs(NodeKind::PatTuple, first, attrs);
         size_t count = pat_list(*this, n, trailing);
         NodeIndex only = ast[n].last_child;
         // `(p)` is a parenthesized pattern, but `(..)` is a tuple.
@@ -253,12 +239,12 @@ NodeIndex Parser::parse_pat_no_top_alt() {
         return finish(n);
       }
       case Delimiter::Bracket: {
-        NodeIndex n = begin(*this, NodeKind::PatSlice, first, attrs);
+        NodeIndex n = start_node_with_attrs(NodeKind::PatSlice, first, attrs);
         pat_list(*this, n, trailing);
         return finish(n);
       }
       case Delimiter::None: {
-        NodeIndex n = begin(*this, NodeKind::PatParen, first, attrs);
+        NodeIndex n = start_node_with_attrs(NodeKind::PatParen, first, attrs);
         bump();
         in_group(t, [&] { add_child(n, parse_pat()); });
         return finish(n);
@@ -270,7 +256,7 @@ NodeIndex Parser::parse_pat_no_top_alt() {
   if (peek_punct('&')) {
     // ReferencePattern: ( `&` | `&&` ) `mut`? PatternWithoutRange; `&&`
     // is two references, the inner one at the second `&`.
-    NodeIndex n = begin(*this, NodeKind::PatReference, first, attrs);
+    NodeIndex n = start_node_with_attrs(NodeKind::PatReference, first, attrs);
     bump();
     if (consume_keyword("mut")) ast[n].flags |= kFlagMut;
     add_child(n, parse_pat_no_top_alt());
@@ -281,18 +267,18 @@ NodeIndex Parser::parse_pat_no_top_alt() {
     return range_op_len(*this) != 0 ? range_rest(*this, lit) : lit;
   }
   if (peek_keyword("_")) {
-    NodeIndex n = begin(*this, NodeKind::PatWild, first, attrs);
+    NodeIndex n = start_node_with_attrs(NodeKind::PatWild, first, attrs);
     bump();
     return finish(n);
   }
   if (peek_keyword("box")) {
-    NodeIndex n = begin(*this, NodeKind::PatBox, first, attrs);
+    NodeIndex n = start_node_with_attrs(NodeKind::PatBox, first, attrs);
     bump();
     add_child(n, parse_pat_no_top_alt());
     return finish(n);
   }
   if (peek_keyword("const") && peek_group(Delimiter::Brace, 1)) {
-    NodeIndex n = begin(*this, NodeKind::PatConst, first, attrs);
+    NodeIndex n = start_node_with_attrs(NodeKind::PatConst, first, attrs);
     bump();
     add_child(n, parse_block());
     return finish(n);

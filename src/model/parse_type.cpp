@@ -39,8 +39,7 @@ bool Parser::peek_bound_start(uint32_t k) const {
          (peek_keyword("use", k) && peek_punct('<', k + 1));
 }
 
-// ---- Types
-// --------------------------------------------------------------------
+// ---- Types ------------------------------------------------------------------
 
 // Type: TypeNoBounds | ImplTraitType | TraitObjectType
 NodeIndex Parser::parse_type() { return parse_type_any(true); }
@@ -66,7 +65,7 @@ NodeIndex Parser::parse_type_any(bool allow_plus) {
     return finish(n);
   }
   if (peek_lifetime() || peek_punct('?'))
-    return parse_trait_object_rest(parse_bound(), allow_plus);
+    return parse_bare_trait_object(parse_bound(), allow_plus);
   if (peek_any_ident()) {
     NodeIndex n = parse_type_keyword(allow_plus);
     if (n != kNone) return n;
@@ -98,7 +97,7 @@ NodeIndex Parser::parse_type_keyword(bool allow_plus) {
     NodeIndex b = start_node_at(NodeKind::BoundTrait, ast[binder].first);
     add_child(b, binder);
     add_child(b, parse_type_path());
-    return parse_trait_object_rest(finish(b), allow_plus);
+    return parse_bare_trait_object(finish(b), allow_plus);
   }
   if (w == "typeof" && peek_group(Delimiter::Parenthesis, 1)) {
     // Reserved and refused only after expansion: kept as written.
@@ -131,7 +130,7 @@ NodeIndex Parser::parse_type_paren(bool allow_plus) {
   ast[n].kind = NodeKind::BoundTrait;
   ast[n].flags |= kFlagParenthesized;
   ast[n].child = ast[n].last_child = in.child;
-  return parse_trait_object_rest(n, allow_plus);
+  return parse_bare_trait_object(n, allow_plus);
 }
 
 bool Parser::parse_type_list(NodeIndex parent) {
@@ -208,7 +207,7 @@ NodeIndex Parser::parse_type_path_like(bool allow_plus) {
   if (!allow_plus || !peek_punct('+')) return n;
   // `Trait + Send`: the same children make a trait bound.
   ast[n].kind = NodeKind::BoundTrait;
-  return parse_trait_object_rest(n, allow_plus);
+  return parse_bare_trait_object(n, allow_plus);
 }
 
 // ImplTraitType: `impl` Bounds
@@ -218,36 +217,33 @@ NodeIndex Parser::parse_type_bounded(NodeKind kind, bool allow_plus) {
   bump();
   if (kind == NodeKind::TypeTraitObject) ast[n].flags |= kFlagDyn;
   add_child(n, parse_bound());
-  while (allow_plus && peek_punct('+')) {
-    bump();
-    if (!peek_bound_start()) {
-      ast[n].flags |= kFlagTrailingSep;
-      break;
-    }
-    add_child(n, parse_bound());
-  }
+  parse_more_bounds(n, allow_plus);
   return finish(n);
 }
 
 // TraitObjectType: Bound ( `+` Bound )* `+`?   (without `dyn`)
-NodeIndex Parser::parse_trait_object_rest(NodeIndex first_bound,
+NodeIndex Parser::parse_bare_trait_object(NodeIndex first_bound,
                                           bool allow_plus) {
   NodeIndex n =
       start_node_at(NodeKind::TypeTraitObject, ast[first_bound].first);
   add_child(n, first_bound);
-  while (allow_plus && peek_punct('+')) {
-    bump();
-    if (!peek_bound_start()) {
-      ast[n].flags |= kFlagTrailingSep;
-      break;
-    }
-    add_child(n, parse_bound());
-  }
+  parse_more_bounds(n, allow_plus);
   return finish(n);
 }
 
-// ---- Function pointers
-// --------------------------------------------------------
+// ( `+` Bound )* `+`?
+void Parser::parse_more_bounds(NodeIndex object, bool allow_plus) {
+  while (allow_plus && peek_punct('+')) {
+    bump();
+    if (!peek_bound_start()) {
+      ast[object].flags |= kFlagTrailingSep;
+      break;
+    }
+    add_child(object, parse_bound());
+  }
+}
+
+// ---- Function pointers ------------------------------------------------------
 
 // BareFunctionType:
 //   ForLifetimes? `unsafe`? ( `extern` Abi? )? `fn` `(` Params? `)` ReturnType?
@@ -303,8 +299,7 @@ NodeIndex Parser::parse_return_type() {
   return finish(n);
 }
 
-// ---- Paths
-// --------------------------------------------------------------------
+// ---- Paths ------------------------------------------------------------------
 
 // TypePath: `::`? TypePathSegment ( `::` TypePathSegment )*
 NodeIndex Parser::parse_type_path() { return parse_path(false); }
@@ -433,22 +428,25 @@ NodeIndex Parser::parse_generic_arg() {
   }
   NodeIndex ty = parse_type();
   NodeIndex seg = lone_segment(ast, ty);
-  if (seg != kNone && peek_punct('=') && !peek_punct2("==") &&
-      !peek_punct2("=>")) {
-    // GenericArgsBinding: IDENTIFIER GenericArgs? `=` ( Type | ConstArg )
+  bool eq = peek_punct('=') && !peek_punct2("==") && !peek_punct2("=>");
+  bool colon = peek_punct(':') && !peek_punct2("::");
+  if (seg != kNone && (eq || colon)) {
+    // The name's own arguments move to the new node.
+    NodeIndex args = ast[seg].child;
+    ast[seg].child = ast[seg].last_child = kNone;
     bump();
-    bool is_const = at_const();
-    NodeIndex n = start_node_at(
-        is_const ? NodeKind::AssocConst : NodeKind::AssocType, ast[ty].first);
-    add_child(n, ast[seg].child);
-    add_child(n, is_const ? parse_const_arg() : parse_type());
-    return finish(n);
-  }
-  if (seg != kNone && peek_punct(':') && !peek_punct2("::")) {
+    if (eq) {
+      // GenericArgsBinding: IDENTIFIER GenericArgs? `=` ( Type | ConstArg )
+      bool is_const = at_const();
+      NodeIndex n = start_node_at(
+          is_const ? NodeKind::AssocConst : NodeKind::AssocType, ast[ty].first);
+      add_child(n, args);
+      add_child(n, is_const ? parse_const_arg() : parse_type());
+      return finish(n);
+    }
     // GenericArgsBounds: IDENTIFIER GenericArgs? `:` Bounds
-    bump();
     NodeIndex n = start_node_at(NodeKind::AssocConstraint, ast[ty].first);
-    add_child(n, ast[seg].child);
+    add_child(n, args);
     parse_bounds(n, nullptr);
     return finish(n);
   }
@@ -468,8 +466,7 @@ NodeIndex Parser::parse_paren_args() {
   return finish(n);
 }
 
-// ---- Lifetimes and bounds
-// -----------------------------------------------------
+// ---- Lifetimes and bounds ---------------------------------------------------
 
 // Lifetime: `'` IDENTIFIER
 NodeIndex Parser::parse_lifetime() {
@@ -577,7 +574,8 @@ void Parser::parse_trait_bound(NodeIndex bound) {
   add_child(bound, parse_type_path());
 }
 
-// UseBound: `use` `<` ( ( Lifetime | IDENTIFIER | `Self` ) `,` )* ... `>`
+// UseBound: `use` `<` ( UseBoundArg `,` )* UseBoundArg? `>`
+// UseBoundArg: Lifetime | IDENTIFIER | `Self`
 NodeIndex Parser::parse_bound_use() {
   NodeIndex n = start_node(NodeKind::BoundUse);
   bump();

@@ -83,7 +83,7 @@ class Parser {
   bool peek_punct2(const char* two, uint32_t k = 0) const;
   bool peek_punct3(const char* three, uint32_t k = 0) const;
   // An identifier with exactly this text (a raw identifier never matches).
-  bool peek_keyword(const char* kw, uint32_t k = 0) const;
+  bool peek_keyword(std::string_view kw, uint32_t k = 0) const;
   // An identifier usable as a name: not a keyword, a raw identifier, or one
   // of the words edition 2015 allows as names.
   bool peek_ident(uint32_t k = 0) const;
@@ -101,11 +101,11 @@ class Parser {
 
   bool consume_punct(char c);
   bool consume_punct2(const char* two);
-  bool consume_keyword(const char* kw);
+  bool consume_keyword(std::string_view kw);
 
   TokenIndex parse_punct(char c);            // "expected `c`"
   TokenIndex parse_punct2(const char* two);  // "expected `::`"; first index
-  TokenIndex parse_keyword(const char* kw);  // "expected `kw`"
+  TokenIndex parse_keyword(std::string_view kw);  // "expected `kw`"
   // A name: "expected identifier", or "expected identifier, found keyword
   // `kw`" when the token is a keyword.
   TokenIndex parse_ident();
@@ -150,6 +150,13 @@ class Parser {
   void add_child(NodeIndex parent, NodeIndex child) {
     if (child != kNone) ast.add_child(parent, child);
   }
+  // Starts a node at `first` whose first children are the outer attributes
+  // read before it.
+  NodeIndex start_node_with_attrs(NodeKind kind, TokenIndex first,
+                                  const AttributeList& attrs);
+  // An expression-style path, qualified (`<T as Tr>::f`) or not, as children
+  // of `owner`.
+  void parse_expr_path_into(NodeIndex owner);
 
   struct DepthGuard {
     explicit DepthGuard(Parser& p);
@@ -209,8 +216,10 @@ class Parser {
   NodeIndex parse_type_path_like(bool allow_plus);
   // `impl` or `dyn` followed by bounds.
   NodeIndex parse_type_bounded(NodeKind kind, bool allow_plus);
-  // The bounds after the first one of a trait object written without `dyn`.
-  NodeIndex parse_trait_object_rest(NodeIndex first_bound, bool allow_plus);
+  // A trait object written without `dyn`, from its first bound on.
+  NodeIndex parse_bare_trait_object(NodeIndex first_bound, bool allow_plus);
+  // `+`-separated bounds after the first one of a trait object.
+  void parse_more_bounds(NodeIndex object, bool allow_plus);
   // Types separated by `,` to the end of the group; true on a trailing `,`.
   bool parse_type_list(NodeIndex parent);
   // Path in type position (generic arguments without turbofish).

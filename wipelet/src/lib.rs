@@ -230,7 +230,8 @@ mod tests {
         assert_eq!(hits.get(), 11);
 
         let mut wiped: Vec<Counted> = vec![Counted(&hits), Counted(&hits)];
-        (&mut wiped).wipelet_or_on_drop();
+        let field = &mut wiped;
+        field.wipelet_or_on_drop();
         assert_eq!(hits.get(), 13);
     }
 }
