@@ -27,6 +27,10 @@ TokenStream render_compile_error(const SpannedError& error);
 TokenStream expand_derive(Ast& ast, Derive derive,
                           SpannedError* parse_error = nullptr);
 
+// Appends `#[name(word, word)]` with call-site spans.
+void list_attribute(TokenStream& out, const char* name,
+                    std::initializer_list<const char*> words);
+
 // Appends `::a::b::c` with call-site spans.
 void absolute_path(TokenStream& out, std::initializer_list<const char*> segs);
 

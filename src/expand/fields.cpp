@@ -1,6 +1,7 @@
 #include "expand/fields.h"
 
 #include "expand/abort.h"
+#include "expand/derive.h"
 #include "model/parser.h"
 #include "model/print.h"
 
@@ -17,22 +18,9 @@ struct ArmSource {
   const FieldSet* fields;
 };
 
-// `#[allow(unused_variables, unused_assignments)]`
-void allow_attribute(TokenStream& out) {
-  out.punct('#');
-  size_t bracket = out.open_group(Delimiter::Bracket);
-  out.ident("allow");
-  size_t paren = out.open_group(Delimiter::Parenthesis);
-  out.ident("unused_variables");
-  out.punct(',');
-  out.ident("unused_assignments");
-  out.close_group(paren);
-  out.close_group(bracket);
-}
-
 void build_arm(Ast& ast, const ArmSource& arm, const TokenStream& method,
                TokenStream& out) {
-  allow_attribute(out);
+  list_attribute(out, "allow", {"unused_variables", "unused_assignments"});
   out.token_tree(ast.buf, arm.type_name);
   if (arm.variant != kNone) {
     out.punct2("::");

@@ -11,6 +11,22 @@ void absolute_path(TokenStream& out, std::initializer_list<const char*> segs) {
   }
 }
 
+void list_attribute(TokenStream& out, const char* name,
+                    std::initializer_list<const char*> words) {
+  out.punct('#');
+  size_t bracket = out.open_group(Delimiter::Bracket);
+  out.ident(name);
+  size_t paren = out.open_group(Delimiter::Parenthesis);
+  bool first = true;
+  for (const char* w : words) {
+    if (!first) out.punct(',');
+    first = false;
+    out.ident(w);
+  }
+  out.close_group(paren);
+  out.close_group(bracket);
+}
+
 namespace {
 
 // `impl IMPL_GENERICS` TRAIT `for NAME TYPE_GENERICS WHERE_CLAUSE`; the
@@ -28,22 +44,11 @@ void impl_header_end(const Ast& ast, const ItemInput& item, TokenStream& out) {
   print_where_clause(ast, item.generics, out);
 }
 
-// `#[doc(hidden)]`
-void doc_hidden(TokenStream& out) {
-  out.punct('#');
-  size_t bracket = out.open_group(Delimiter::Bracket);
-  out.ident("doc");
-  size_t paren = out.open_group(Delimiter::Parenthesis);
-  out.ident("hidden");
-  out.close_group(paren);
-  out.close_group(bracket);
-}
-
 }  // namespace
 
 TokenStream impl_wipelet_on_drop(const Ast& ast, const ItemInput& item) {
   TokenStream out;
-  doc_hidden(out);
+  list_attribute(out, "doc", {"hidden"});
   impl_header_start(ast, item, out);
   absolute_path(out, {"wipelet", "WipeletOnDrop"});
   impl_header_end(ast, item, out);

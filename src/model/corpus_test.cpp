@@ -11,75 +11,12 @@
 #include "model/lexer.h"
 #include "model/parser.h"
 #include "model/print.h"
+#include "tools/json_lines.h"
 
 namespace wl {
 namespace {
 
 const char* const kCorpus = WIPELET_SOURCE_DIR "/../shared/corpus/dev.jsonl.xz";
-
-// The value of string member `key` of a one-line JSON object (escapes
-// resolved, \u escapes as UTF-8). Empty when absent.
-std::string json_string(const std::string& line, const char* key) {
-  std::string pat = std::string("\"") + key + "\":\"";
-  size_t i = line.find(pat);
-  std::string out;
-  if (i == std::string::npos) return out;
-  for (i += pat.size(); i < line.size() && line[i] != '"'; ++i) {
-    char c = line[i];
-    if (c != '\\') {
-      out += c;
-      continue;
-    }
-    c = line[++i];
-    switch (c) {
-      case 'n':
-        out += '\n';
-        break;
-      case 't':
-        out += '\t';
-        break;
-      case 'r':
-        out += '\r';
-        break;
-      case 'b':
-        out += '\b';
-        break;
-      case 'f':
-        out += '\f';
-        break;
-      case 'u': {
-        uint32_t cp = static_cast<uint32_t>(
-            std::stoul(line.substr(i + 1, 4), nullptr, 16));
-        i += 4;
-        if (cp >= 0xD800 && cp < 0xDC00 && line.compare(i + 1, 2, "\\u") == 0) {
-          uint32_t lo = static_cast<uint32_t>(
-              std::stoul(line.substr(i + 3, 4), nullptr, 16));
-          cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
-          i += 6;
-        }
-        if (cp < 0x80) {
-          out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-          out += static_cast<char>(0xC0 | (cp >> 6));
-          out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-          out += static_cast<char>(0xE0 | (cp >> 12));
-          out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-          out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-          out += static_cast<char>(0xF0 | (cp >> 18));
-          out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-          out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-          out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-        break;
-      }
-      default:
-        out += c;  // `"`, `\`, `/`
-    }
-  }
-  return out;
-}
 
 // Compares the printed stream with the input token trees [begin, end) of
 // `buf`: each copy must name the next input tree, each new group must stand
@@ -147,8 +84,10 @@ TEST(Corpus, EveryDefinitionRoundTrips) {
   while (fgets(chunk, sizeof chunk, f)) {
     line += chunk;
     if (line.empty() || line.back() != '\n') continue;
-    ids.push_back(json_string(line, "id"));
-    srcs.push_back(json_string(line, "src"));
+    std::string id, src;
+    ASSERT_TRUE(json::parse_line(line, id, src)) << line;
+    ids.push_back(id);
+    srcs.push_back(src);
     line.clear();
   }
   ASSERT_EQ(pclose(f), 0) << "xz failed";

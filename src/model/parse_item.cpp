@@ -72,26 +72,22 @@ void Parser::parse_union(ItemInput& item) {
 
 // StructFields: `{` ( StructField `,` )* StructField? `}`
 void Parser::parse_fields_named(FieldSet& set) {
-  set.kind = FieldSetKind::Named;
-  set.group = parse_group(Delimiter::Brace);
-  in_group(set.group, [&] {
-    while (!at_end()) {
-      FieldDef f;
-      parse_field(f, true);
-      if (!at_end()) f.sep = parse_punct(',');
-      set.fields.push_back(std::move(f));
-    }
-  });
+  parse_field_list(set, FieldSetKind::Named, Delimiter::Brace);
 }
 
 // TupleFields: `(` ( TupleField `,` )* TupleField? `)`
 void Parser::parse_fields_unnamed(FieldSet& set) {
-  set.kind = FieldSetKind::Unnamed;
-  set.group = parse_group(Delimiter::Parenthesis);
+  parse_field_list(set, FieldSetKind::Unnamed, Delimiter::Parenthesis);
+}
+
+void Parser::parse_field_list(FieldSet& set, FieldSetKind kind,
+                              Delimiter delim) {
+  set.kind = kind;
+  set.group = parse_group(delim);
   in_group(set.group, [&] {
     while (!at_end()) {
       FieldDef f;
-      parse_field(f, false);
+      parse_field(f, kind == FieldSetKind::Named);
       if (!at_end()) f.sep = parse_punct(',');
       set.fields.push_back(std::move(f));
     }

@@ -197,6 +197,7 @@ class Parser {
   NodeIndex parse_where_predicate();
   void parse_fields_named(FieldSet& set);
   void parse_fields_unnamed(FieldSet& set);
+  void parse_field_list(FieldSet& set, FieldSetKind kind, Delimiter delim);
   void parse_field(FieldDef& f, bool named);
   void parse_variants(ItemBody& body);
   void parse_variant(VariantDef& v);

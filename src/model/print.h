@@ -39,8 +39,7 @@ void print_type_generics(const Ast& ast, const GenericsDef& g,
                          TokenStream& out);
 // Nothing when the clause is absent or empty; else `where` and predicates
 // with their separators, a trailing one included.
-void print_where_clause(const Ast& ast, const GenericsDef& g,
-                        TokenStream& out);
+void print_where_clause(const Ast& ast, const GenericsDef& g, TokenStream& out);
 
 // The existing clause, or a new empty one whose `where` has the call-site
 // span.
