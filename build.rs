@@ -45,18 +45,33 @@ fn main() {
     flags.push(src_dir.display().to_string());
     flags.extend(user_flags.iter().cloned());
 
+    // One translation unit per job, each including a share of the sources:
+    // every unit pays for the standard headers once, and the units still
+    // compile in parallel. The sources are dealt out largest first to the
+    // lightest unit so far.
     let obj_root = out_dir.join("core");
-    let jobs: Vec<(PathBuf, PathBuf)> = sources
+    fs::create_dir_all(&obj_root)
+        .unwrap_or_else(|e| fail(&format!("cannot create {}: {}", obj_root.display(), e)));
+    let units = job_count().min(sources.len()).max(1);
+    let mut shares: Vec<(u64, String)> = vec![(0, String::new()); units];
+    for src in &sources {
+        let size = fs::metadata(src).map(|m| m.len()).unwrap_or(0);
+        let lightest = (0..units).min_by_key(|&u| shares[u].0).unwrap_or(0);
+        shares[lightest].0 += size;
+        shares[lightest].1 += &format!("#include \"{}\"\n", src.display());
+    }
+    let jobs: Vec<(PathBuf, PathBuf)> = shares
         .iter()
-        .map(|src| {
-            let rel = src.strip_prefix(&src_dir).unwrap_or(src);
-            let obj = obj_root.join(rel).with_extension("o");
-            if let Some(parent) = obj.parent() {
-                fs::create_dir_all(parent).unwrap_or_else(|e| {
-                    fail(&format!("cannot create {}: {}", parent.display(), e))
-                });
+        .enumerate()
+        .map(|(u, (_, includes))| {
+            let unit = obj_root.join(format!("core_{}.cpp", u));
+            // Rewritten only when changed, so that a rebuild recompiles
+            // nothing that did not change.
+            if fs::read_to_string(&unit).ok().as_deref() != Some(includes.as_str()) {
+                fs::write(&unit, includes)
+                    .unwrap_or_else(|e| fail(&format!("cannot write {}: {}", unit.display(), e)));
             }
-            (src.clone(), obj)
+            (unit.clone(), unit.with_extension("o"))
         })
         .collect();
 
@@ -158,7 +173,17 @@ fn collect_core_files(dir: &Path, sources: &mut Vec<PathBuf>) {
     }
 }
 
-/// Compiles the translation units on up to `NUM_JOBS` threads.
+/// How many compilers to run at once: cargo's jobs.
+fn job_count() -> usize {
+    env::var("NUM_JOBS")
+        .ok()
+        .and_then(|n| n.parse::<usize>().ok())
+        .or_else(|| thread::available_parallelism().ok().map(|n| n.get()))
+        .unwrap_or(1)
+        .max(1)
+}
+
+/// Compiles the translation units, one thread each.
 fn compile_all(
     cxx: &[String],
     flags: &[String],
@@ -166,13 +191,7 @@ fn compile_all(
     out_dir: &Path,
     root: &Path,
 ) {
-    let threads = env::var("NUM_JOBS")
-        .ok()
-        .and_then(|n| n.parse::<usize>().ok())
-        .or_else(|| thread::available_parallelism().ok().map(|n| n.get()))
-        .unwrap_or(1)
-        .max(1)
-        .min(jobs.len().max(1));
+    let threads = jobs.len().max(1);
 
     let jobs = Arc::new(jobs.to_vec());
     let next = Arc::new(AtomicUsize::new(0));
