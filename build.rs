@@ -31,10 +31,11 @@ fn main() {
 
     let mut sources = Vec::new();
     collect_core_files(&src_dir, &mut sources);
-    // Largest first, so that the longest compiles do not start last.
-    sources.sort_by_key(|src| std::cmp::Reverse(fs::metadata(src).map(|m| m.len()).unwrap_or(0)));
+    sources.sort_by_key(|src| std::cmp::Reverse(compile_cost(src)));
 
-    let mut flags: Vec<String> = ["-std=c++17", "-O2", "-fPIC"]
+    // `-O1`: every user pays this compile in each clean build, and it costs
+    // about half of `-O2` for an expansion within a fifth as fast.
+    let mut flags: Vec<String> = ["-std=c++17", "-O1", "-fPIC"]
         .iter()
         .map(|s| s.to_string())
         .collect();
@@ -47,15 +48,16 @@ fn main() {
 
     // One translation unit per job, each including a share of the sources:
     // every unit pays for the standard headers once, and the units still
-    // compile in parallel. The sources are dealt out largest first to the
-    // lightest unit so far.
+    // compile in parallel. A source's cost is taken as its count of `;`
+    // (statements and declarations; generated tables have few), and the
+    // sources are dealt out costliest first to the cheapest unit so far.
     let obj_root = out_dir.join("core");
     fs::create_dir_all(&obj_root)
         .unwrap_or_else(|e| fail(&format!("cannot create {}: {}", obj_root.display(), e)));
     let units = job_count().min(sources.len()).max(1);
     let mut shares: Vec<(u64, String)> = vec![(0, String::new()); units];
     for src in &sources {
-        let size = fs::metadata(src).map(|m| m.len()).unwrap_or(0);
+        let size = compile_cost(src);
         let lightest = (0..units).min_by_key(|&u| shares[u].0).unwrap_or(0);
         shares[lightest].0 += size;
         shares[lightest].1 += &format!("#include \"{}\"\n", src.display());
@@ -171,6 +173,13 @@ fn collect_core_files(dir: &Path, sources: &mut Vec<PathBuf>) {
             }
         }
     }
+}
+
+/// A rough measure of how long a source takes to compile.
+fn compile_cost(src: &Path) -> u64 {
+    fs::read(src)
+        .map(|text| text.iter().filter(|&&b| b == b';').count() as u64)
+        .unwrap_or(0)
 }
 
 /// How many compilers to run at once: cargo's jobs.
