@@ -73,7 +73,9 @@ std::string check_nodes(const Ast& ast) {
 
 TEST(Corpus, EveryDefinitionRoundTrips) {
   struct stat st;
-  if (stat(kCorpus, &st) != 0) GTEST_SKIP() << "corpus not found";
+  if (stat(kCorpus, &st) != 0)
+    GTEST_SKIP() << "skipped: the corpus of real-world definitions "
+                    "(shared/corpus/dev.jsonl.xz beside the project) is absent";
   std::string cmd = std::string("xz -dc '") + kCorpus + "'";
   FILE* f = popen(cmd.c_str(), "r");
   ASSERT_NE(f, nullptr);
