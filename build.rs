@@ -146,9 +146,11 @@ fn command(tool: &[String]) -> Command {
     cmd
 }
 
-/// Every C++ source of the core below `dir` (unit tests excluded); asks
-/// cargo to watch them and all headers.
+/// Every C++ source of the core below `dir` (unit tests excluded). Cargo
+/// is asked to watch the whole folder, so that an added source or header
+/// reruns the build as a changed one does.
 fn collect_core_files(dir: &Path, sources: &mut Vec<PathBuf>) {
+    println!("cargo:rerun-if-changed={}", dir.display());
     let mut pending = vec![dir.to_path_buf()];
     while let Some(dir) = pending.pop() {
         let entries = fs::read_dir(&dir)
@@ -166,10 +168,7 @@ fn collect_core_files(dir: &Path, sources: &mut Vec<PathBuf>) {
                 continue;
             }
             if name.ends_with(".cpp") {
-                println!("cargo:rerun-if-changed={}", path.display());
                 sources.push(path);
-            } else if name.ends_with(".h") {
-                println!("cargo:rerun-if-changed={}", path.display());
             }
         }
     }

@@ -8,7 +8,9 @@
 //! derive's own message. `WIPELET_BLESS=1` rewrites the `.stderr` files from
 //! the current compiler; review the diff. A fixture whose syntax reaches
 //! the derive only on newer compilers says so in a first line
-//! `// min-rustc: 1.NN`, and is skipped on older ones.
+//! `// min-rustc: 1.NN`, and is skipped on older ones; one whose headlines
+//! differ on a release keeps that release's output in
+//! `NAME.rustc-1.NN.stderr`, which is used (and blessed) in its place.
 
 use std::env;
 use std::env::consts::{DLL_PREFIX, DLL_SUFFIX};
@@ -80,7 +82,14 @@ fn fixtures_fail_with_the_expected_errors() {
             .output()
             .unwrap_or_else(|e| panic!("cannot run `{}`: {}", rustc, e));
         let actual = normalize(&String::from_utf8_lossy(&output.stderr), root);
-        let expected_path = fixture.with_extension("stderr");
+        // A release that words an error's headline differently keeps its
+        // own expectation beside the fixture.
+        let for_release = fixture.with_extension(format!("rustc-1.{}.stderr", minor));
+        let expected_path = if for_release.exists() {
+            for_release
+        } else {
+            fixture.with_extension("stderr")
+        };
         let failure = if output.status.success() {
             Some(format!("{}: compiled, but must fail", source))
         } else if bless {

@@ -4,7 +4,8 @@
 // Skipped fields exist to be left alone: nothing reads them.
 #![allow(dead_code)]
 
-use std::cell::RefCell;
+use std::alloc::{GlobalAlloc, Layout, System};
+use std::cell::{Cell, RefCell};
 use std::marker::PhantomData;
 use std::mem::{self, ManuallyDrop};
 use std::ptr;
@@ -358,6 +359,47 @@ struct Plain {
     kept_bytes: [u8; 4],
 }
 
+/// The system allocator, which on the threads that ask for it records, for
+/// each block it frees, whether the block held only zeros by then.
+struct Watching;
+
+#[global_allocator]
+static ALLOCATOR: Watching = Watching;
+
+thread_local! {
+    static WATCHING: Cell<bool> = const { Cell::new(false) };
+    static FREED_ZEROED: Cell<(usize, usize)> = const { Cell::new((0, 0)) };
+}
+
+unsafe impl GlobalAlloc for Watching {
+    unsafe fn alloc(&self, layout: Layout) -> *mut u8 {
+        System.alloc(layout)
+    }
+
+    unsafe fn dealloc(&self, block: *mut u8, layout: Layout) {
+        if WATCHING.with(Cell::get) {
+            // SAFETY: the block is still allocated and `layout.size()` long.
+            let bytes = std::slice::from_raw_parts(block, layout.size());
+            let zeroed = bytes.iter().all(|&b| b == 0) as usize;
+            FREED_ZEROED.with(|c| {
+                let (freed, zero) = c.get();
+                c.set((freed + 1, zero + zeroed));
+            });
+        }
+        System.dealloc(block, layout)
+    }
+}
+
+/// Runs `f`, returning how many heap blocks it freed and how many of those
+/// held only zeros when they were freed.
+fn freed_blocks(f: impl FnOnce()) -> (usize, usize) {
+    FREED_ZEROED.with(|c| c.set((0, 0)));
+    WATCHING.with(|w| w.set(true));
+    f();
+    WATCHING.with(|w| w.set(false));
+    FREED_ZEROED.with(Cell::get)
+}
+
 #[test]
 fn plain_fields_read_as_zero_after_drop() {
     let mut value = ManuallyDrop::new(Plain {
@@ -378,7 +420,10 @@ fn plain_fields_read_as_zero_after_drop() {
     });
     // SAFETY: the value is dropped once; afterwards only its plain (`Copy`)
     // fields are read, through a raw pointer, from bytes that stay in place.
-    unsafe { ptr::drop_in_place(&mut *value) };
+    // The string's, the vector's and the box's blocks are freed by the drop,
+    // and must have been wiped before.
+    let heap = freed_blocks(|| unsafe { ptr::drop_in_place(&mut *value) });
+    assert_eq!(heap, (3, 3), "(blocks freed, blocks that held only zeros)");
     let v = ptr::addr_of!(value) as *const Plain;
     // SAFETY: as above.
     let (scalars, float, arrays, kept) = unsafe {

@@ -63,6 +63,8 @@ pub struct WlOutToken {
 }
 
 // Which derive to run.
+#[allow(dead_code)] // the `Wipelet` derive is not registered yet
+pub const WL_DERIVE_WIPELET: u32 = 0;
 pub const WL_DERIVE_WIPELET_ON_DROP: u32 = 1;
 
 // Result status.

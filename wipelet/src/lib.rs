@@ -112,11 +112,16 @@ pub mod __internal {
 
     /// With both traits in scope, `field.wipelet_or_on_drop()` on a
     /// `field: &mut T` wipes a `T: Wipelet` and does nothing for a
-    /// `T: WipeletOnDrop`, which wipes itself when it is dropped; a type
-    /// that is neither has no such method. `AssertWipelet` takes the field
-    /// reference itself as receiver, `AssertWipeletOnDrop` a shared
-    /// reference to the value behind it, which method resolution reaches
-    /// only after a dereference: so `Wipelet` is chosen whenever it applies.
+    /// `T: WipeletOnDrop`, which wipes itself when it is dropped; for a type
+    /// that is neither it does not compile.
+    ///
+    /// Method resolution tries the receiver `&mut T` itself before a shared
+    /// reference to it, and goes on to dereference it only when neither
+    /// matches. `AssertWipelet` matches the receiver itself when
+    /// `T: Wipelet`; `AssertWipeletOnDrop` matches its shared reference for
+    /// every `T`, so resolution never looks through the field (a field
+    /// `&mut [u8; N]` is not wiped through the borrow), and its own bound
+    /// then rejects a `T` that is not `WipeletOnDrop`.
     pub trait AssertWipelet {
         fn wipelet_or_on_drop(&mut self);
     }
@@ -130,13 +135,25 @@ pub mod __internal {
 
     /// See [`AssertWipelet`].
     pub trait AssertWipeletOnDrop {
-        fn wipelet_or_on_drop(&self);
+        fn wipelet_or_on_drop(&self)
+        where
+            Self: FieldIsWipeletOnDrop;
     }
 
-    impl<T: WipeletOnDrop + ?Sized> AssertWipeletOnDrop for T {
+    impl<'a, T: ?Sized> AssertWipeletOnDrop for &'a mut T {
         #[inline]
-        fn wipelet_or_on_drop(&self) {}
+        fn wipelet_or_on_drop(&self)
+        where
+            Self: FieldIsWipeletOnDrop,
+        {
+        }
     }
+
+    /// Holds for `&mut T` exactly when `T: WipeletOnDrop`; checked once
+    /// `AssertWipeletOnDrop` has been chosen.
+    pub trait FieldIsWipeletOnDrop {}
+
+    impl<'a, T: WipeletOnDrop + ?Sized> FieldIsWipeletOnDrop for &'a mut T {}
 }
 
 #[cfg(test)]
