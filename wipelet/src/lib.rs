@@ -140,7 +140,7 @@ pub mod __internal {
             Self: FieldIsWipeletOnDrop;
     }
 
-    impl<'a, T: ?Sized> AssertWipeletOnDrop for &'a mut T {
+    impl<T: ?Sized> AssertWipeletOnDrop for &mut T {
         #[inline]
         fn wipelet_or_on_drop(&self)
         where
@@ -153,7 +153,7 @@ pub mod __internal {
     /// `AssertWipeletOnDrop` has been chosen.
     pub trait FieldIsWipeletOnDrop {}
 
-    impl<'a, T: WipeletOnDrop + ?Sized> FieldIsWipeletOnDrop for &'a mut T {}
+    impl<T: WipeletOnDrop + ?Sized> FieldIsWipeletOnDrop for &mut T {}
 }
 
 #[cfg(test)]
