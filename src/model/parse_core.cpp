@@ -236,7 +236,11 @@ TokenIndex Parser::parse_keyword(std::string_view kw) {
 
 TokenIndex Parser::parse_ident() {
   if (peek_ident()) return bump();
-  if (peek_any_ident()) {
+  fail_expected_ident();
+}
+
+void Parser::fail_expected_ident() {
+  if (peek_any_ident() && text(pos) != "_") {
     std::string m = "expected identifier, found keyword `";
     m += text(pos);
     m += '`';

@@ -233,7 +233,26 @@ NodeIndex Parser::parse_meta_strict() {
     in_group(g, [&] { n = parse_meta_strict(); });
     return n;
   }
-  return parse_meta_rest(parse_mod_path());
+  return parse_meta_rest(parse_option_path());
+}
+
+// OptionPath: `::`? OptionName ( `::` OptionName )*
+// An option's name is a plain identifier of the newest edition: keywords,
+// `self` and the words edition 2015 allows as names are refused.
+NodeIndex Parser::parse_option_path() {
+  NodeIndex n = start_node(NodeKind::Path);
+  if (consume_punct2("::")) ast[n].flags |= kFlagLeadingColon;
+  for (;;) {
+    if (!peek_any_ident() || text(pos) == "_" || is_keyword(text(pos))) {
+      if (ast[n].child != kNone) fail("expected path segment after `::`");
+      fail_expected_ident();
+    }
+    NodeIndex seg = start_node(NodeKind::PathSegment);
+    bump();
+    add_child(n, finish(seg));
+    if (!consume_punct2("::")) break;
+  }
+  return finish(n);
 }
 
 NodeIndex Parser::parse_meta_rest(NodeIndex path) {

@@ -136,6 +136,8 @@ class Parser {
   [[noreturn]] void fail(std::string_view message);
   [[noreturn]] void fail_at(TokenIndex t, std::string_view message);
   [[noreturn]] void fail_expected(std::string_view what);  // "expected {what}"
+  // "expected identifier", or "..., found keyword `kw`" at a keyword.
+  [[noreturn]] void fail_expected_ident();
 
   // -- Nodes ------------------------------------------------------------------
   NodeIndex start_node(NodeKind kind) { return ast.add_node(kind, pos); }
@@ -179,6 +181,7 @@ class Parser {
   NodeIndex parse_meta();
   // The option list form: names must be plain identifiers.
   NodeIndex parse_meta_strict();
+  NodeIndex parse_option_path();
   // The group or `= Expr` after a meta item's path.
   NodeIndex parse_meta_rest(NodeIndex path);
   // SimplePath whose segments may be any identifier, keywords included.
