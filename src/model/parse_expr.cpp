@@ -3,8 +3,8 @@
 // Binary operators are read by operator precedence over an explicit stack,
 // and prefix operators, postfix operators and `else if` chains by loops, so
 // long chains cost no stack. Every other nesting goes through a production
-// that takes a `DepthGuard`: `expr_full`, `expr_stmt`, `ExprLet`,
-// `parse_block` and the pattern and type productions.
+// that takes a `DepthGuard`: `expr_full`, `expr_let`, `expr_match`,
+// `parse_block` and the pattern and type productions, one for each level.
 //
 // Node shapes (children in source order, attributes first):
 //   ExprBinary, ExprAssign   lhs rhs; the operator is the tokens between
@@ -429,9 +429,7 @@ NodeIndex method_turbofish(Parser& p) {
   while (!p.peek_punct('>')) {
     if (p.peek_lifetime())
       p.add_child(n, p.parse_lifetime());
-    else if (p.peek_literal() || p.peek_punct('-') ||
-             p.peek_group(Delimiter::Brace) || p.peek_keyword("true") ||
-             p.peek_keyword("false"))
+    else if (p.peek_const_arg())
       p.add_child(n, p.parse_const_arg());
     else
       p.add_child(n, p.parse_type());
@@ -674,6 +672,7 @@ NodeIndex expr_stmt(Parser& p, TokenIndex first, const AttributeList& attrs,
 // MatchArm: OuterAttribute* Pattern ( `if` Expr )? `=>` Expr `,`?
 // The `,` may be left out after a block-like body and after the last arm.
 NodeIndex expr_match(Parser& p, NodeIndex n) {
+  Parser::DepthGuard guard(p);
   p.bump();
   p.add_child(n, expr_full(p, true));
   TokenIndex g = p.parse_group(Delimiter::Brace);
@@ -868,7 +867,6 @@ NodeIndex expr_primary(Parser& p, TokenIndex first, const AttributeList& attrs,
 // there (`complete`) unless `.` or `?` follows it.
 NodeIndex expr_stmt(Parser& p, TokenIndex first, const AttributeList& attrs,
                     bool& complete) {
-  Parser::DepthGuard guard(p);
   complete = false;
   Start s;
   if (p.peek_punct('-') || p.peek_punct('!') || p.peek_punct('*') ||
@@ -910,31 +908,30 @@ bool peek_item(const Parser& p) {
 
 // Whether the item at the cursor ends with `;` in every case (`use`,
 // `static`, `type`, `const NAME`, `extern crate`), rather than with a brace
-// body or a `;`.
+// body or a `;`. A cursor of its own steps over the modifiers, so a long
+// run of them is read once.
 bool item_ends_with_semi(const Parser& p) {
-  uint32_t k = 0;
-  if (p.peek_keyword("pub")) {
-    ++k;
-    if (p.peek_group(Delimiter::Parenthesis, k)) ++k;
-  }
+  Parser c(p.ast, TokenRange{p.pos, p.end}, p.scope);
+  if (c.consume_keyword("pub") && c.peek_group(Delimiter::Parenthesis))
+    c.bump();
   for (;;) {
-    if (p.peek_keyword("const", k)) {
-      if (!p.peek_keyword("fn", k + 1) && !p.peek_keyword("unsafe", k + 1) &&
-          !p.peek_keyword("async", k + 1) && !p.peek_keyword("extern", k + 1))
+    if (c.peek_keyword("const")) {
+      if (!c.peek_keyword("fn", 1) && !c.peek_keyword("unsafe", 1) &&
+          !c.peek_keyword("async", 1) && !c.peek_keyword("extern", 1))
         return true;
-      ++k;
-    } else if (p.peek_keyword("async", k) || p.peek_keyword("unsafe", k) ||
-               p.peek_keyword("safe", k) || p.peek_keyword("default", k)) {
-      ++k;
-    } else if (p.peek_keyword("extern", k)) {
-      if (p.peek_keyword("crate", k + 1)) return true;
-      k += p.peek_literal(k + 1) ? 2 : 1;
+      c.bump();
+    } else if (c.peek_keyword("async") || c.peek_keyword("unsafe") ||
+               c.peek_keyword("safe") || c.peek_keyword("default")) {
+      c.bump();
+    } else if (c.peek_keyword("extern")) {
+      if (c.peek_keyword("crate", 1)) return true;
+      c.bump_n(c.peek_literal(1) ? 2 : 1);
     } else {
       break;
     }
   }
-  return p.peek_keyword("use", k) || p.peek_keyword("static", k) ||
-         p.peek_keyword("type", k);
+  return c.peek_keyword("use") || c.peek_keyword("static") ||
+         c.peek_keyword("type");
 }
 
 // Moves past an item's tokens: to its `;`, or to a brace group outside
@@ -1039,8 +1036,39 @@ NodeIndex Parser::parse_stmt() {
   return finish(n);
 }
 
+bool Parser::peek_const_arg() const {
+  TokenIndex i = pos, e = end;
+  // A fragment's first token decides (`$e`, `$l`, `$b` against `$t`).
+  while (i < e && tok(i).kind == TokenKind::Group &&
+         tok(i).delim == Delimiter::None) {
+    e = tok(i).end;
+    ++i;
+  }
+  if (i >= e) return false;
+  const Token& t = tok(i);
+  switch (t.kind) {
+    case TokenKind::Literal:
+      return true;
+    case TokenKind::Group:
+      return t.delim == Delimiter::Brace;
+    case TokenKind::Punct:
+      return ast.buf.punct_char(i) == '-';
+    case TokenKind::Ident:
+      return text(i) == "true" || text(i) == "false";
+  }
+  return false;
+}
+
 // ConstArg: Literal | `-` Literal | BlockExpr | IDENTIFIER
+// A macro's `$e`, `$l` or `$b` arrives as an invisible group holding an
+// expression.
 NodeIndex Parser::parse_const_arg() {
+  if (peek_group(Delimiter::None)) {
+    NodeIndex n = start_node(NodeKind::ExprGroup);
+    TokenIndex g = bump();
+    in_group(g, [&] { add_child(n, expr_full(*this, false)); });
+    return finish(n);
+  }
   if (peek_group(Delimiter::Brace)) {
     NodeIndex n = start_node(NodeKind::ExprBlock);
     add_child(n, parse_block());

@@ -183,9 +183,10 @@ std::string dump(const Ast& ast, NodeIndex n) {
 
 enum class Mode { Expr, ExprNoStruct, Pat, Stmts, ConstArg };
 
-// Parses the tokens `range` of `ast` whole in the given mode: the dump, or
-// "error: message".
-std::string parse_tokens(Ast& ast, TokenRange range, Mode mode) {
+// Parses the tokens `range` of `ast` whole in the given mode: the dump (or
+// just "parsed" without `with_tree`), or "error: message".
+std::string parse_tokens(Ast& ast, TokenRange range, Mode mode,
+                         bool with_tree = true) {
   Parser p(ast, range, kCallSite);
   NodeIndex root = kNone;
   try {
@@ -215,14 +216,14 @@ std::string parse_tokens(Ast& ast, TokenRange range, Mode mode) {
   }
   if (ast[root].first != range.begin || ast[root].end != range.end)
     return "<root does not cover the input>";
-  return dump(ast, root);
+  return with_tree ? dump(ast, root) : "parsed";
 }
 
-std::string parse(const std::string& src, Mode mode) {
+std::string parse(const std::string& src, Mode mode, bool with_tree = true) {
   Ast ast;
   LexResult lexed = lex(src, ast.buf, LexOptions{});
   if (!lexed.ok) return "lex error";
-  return parse_tokens(ast, lexed.range, mode);
+  return parse_tokens(ast, lexed.range, mode, with_tree);
 }
 
 struct Row {
@@ -265,6 +266,10 @@ TEST(ExprPrecedence, OperatorsBindAsTheLanguageSays) {
       {"-x as u8", "(Cast (- x) u8)"},
       {"a * b as u8", "(* a (Cast b u8))"},
       {"x as u8 as u32", "(Cast (Cast x u8) u32)"},
+      // After a cast's type `<=` and `<<=` are operators, `<` and `<<` open
+      // generic arguments.
+      {"y as u8 <<= x as i32 <= 5", "(<<= (Cast y u8) (<= (Cast x i32) 5))"},
+      {"x as Vec<<T as Tr>::A> == y", "(== (Cast x Vec<<T as Tr>::A>) y)"},
       {"&x as *const u8", "(Cast (& x) *const u8)"},
       {"a = b = c", "(= a (= b c))"},
       {"a += b -= c", "(+= a (-= b c))"},
@@ -405,6 +410,8 @@ TEST(ExprControl, BlocksConditionalsLoopsAndJumps) {
       {"match x { #![a] #[b] _ => m! {} }",
        "(Match x #![a] (Arm #[b] _ (Macro m {})))"},
       {"match S {} { _ => 1 }", "error: unexpected token"},
+      {"match x { _ if x as u8 <= 5 => a, _ => b }",
+       "(Match x (Arm _ (<= (Cast x u8) 5) a) (Arm _ b))"},
       {"match x { _ => a _ => b }", "error: expected `,`"},
       {"match x { _ => {} - 1 }",
        "error: unexpected end of input, expected `=>`"},
@@ -466,6 +473,8 @@ TEST(ExprStatements, StatementsAndTheirEnds) {
       {"if a {}?; b", "(Block (Try (If a (Block))); b)"},
       {"if a {}; b", "(Block (If a (Block)); b)"},
       {"x = 1; *y += 2;", "(Block (= x 1); (+= (* y) 2);)"},
+      {"let b = x as i32 <= 5; b",
+       "(Block (StmtLocal b (<= (Cast x i32) 5)) b)"},
       {"m!(a); n! {} v![1].len()",
        "(Block (StmtMacro m (a);) (StmtMacro n {}) (MethodCall len "
        "(Macro v [1])))"},
@@ -645,6 +654,62 @@ TEST(ExprDepth, DeepInputFailsCleanlyOrParses) {
   parses(repeat("-", n) + "a", NodeKind::ExprUnary);
   parses("a" + repeat(".b()?", n), NodeKind::ExprTry);
   parses("if a {}" + repeat(" else if a {}", n), NodeKind::ExprIf);
+  // A run of item modifiers is read once.
+  parses("{" + repeat("unsafe ", 100000) + "fn f() {} 3 }",
+         NodeKind::ExprBlock);
+}
+
+// One level of nesting costs one unit of depth, so inputs nested up to the
+// limit parse (the sanitizer build checks that they fit the stack) and one
+// level more fails cleanly. The entry point's production takes one unit; a
+// scrutinee or a `let` pattern is one level further in than its parent.
+TEST(ExprDepth, NestingUpToTheLimit) {
+  struct Case {
+    const char* before;  // before + open * n + leaf + close * n + after
+    const char* open;
+    const char* leaf;
+    const char* close;
+    const char* after;
+    Mode mode;
+    int levels;  // the most that parse
+  } cases[] = {
+      {"", "(", "x", ")", "", Mode::Expr, kMaxDepth - 1},
+      {"", "[", "x", "]", "", Mode::Expr, kMaxDepth - 1},
+      {"", "f(", "x", ")", "", Mode::Expr, kMaxDepth - 1},
+      {"", "a[", "x", "]", "", Mode::Expr, kMaxDepth - 1},
+      {"", "S { a: ", "x", " }", "", Mode::Expr, kMaxDepth - 1},
+      {"", "{ ", "x", " }", "", Mode::Expr, kMaxDepth - 1},
+      {"", "if x { ", "x", " }", "", Mode::Expr, kMaxDepth - 1},
+      {"", "loop { ", "x", " }", "", Mode::Expr, kMaxDepth - 1},
+      {"", "match x { _ => ", "x", " }", "", Mode::Expr, kMaxDepth - 2},
+      {"", "|x| ", "x", "", "", Mode::Expr, kMaxDepth - 1},
+      {"", "move |x| -> u8 { ", "x", " }", "", Mode::Expr, kMaxDepth - 1},
+      {"", "return ", "x", "", "", Mode::Expr, kMaxDepth - 1},
+      {"", "let x = ", "x", "", "", Mode::Expr, kMaxDepth - 2},
+      {"", "<", "T", ">::f", "", Mode::Expr, kMaxDepth - 1},
+      {"x as ", "&", "u8", "", "", Mode::Expr, kMaxDepth - 1},
+      {"x.f::<", "Vec<", "u8", ">", ">()", Mode::Expr, kMaxDepth - 1},
+      {"", "let x = y else { ", "x", " };", "", Mode::Stmts, kMaxDepth},
+      {"", "(", "x", ")", "", Mode::Pat, kMaxDepth - 1},
+      {"", "&", "x", "", "", Mode::Pat, kMaxDepth - 1},
+      {"", "Some(", "x", ")", "", Mode::Pat, kMaxDepth - 1},
+      {"", "S { a: ", "x", " }", "", Mode::Pat, kMaxDepth - 1},
+      {"", "x @ ", "x", "", "", Mode::Pat, kMaxDepth - 1},
+  };
+  auto source = [](const Case& c, int n) {
+    std::string s = c.before;
+    for (int i = 0; i < n; ++i) s += c.open;
+    s += c.leaf;
+    for (int i = 0; i < n; ++i) s += c.close;
+    return s + c.after;
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parse(source(c, c.levels), c.mode, false), "parsed")
+        << c.before << c.open;
+    EXPECT_EQ(parse(source(c, c.levels + 1), c.mode, false),
+              "error: nesting is too deep")
+        << c.before << c.open;
+  }
 }
 
 }  // namespace wl

@@ -174,6 +174,19 @@ TEST(ParseType, EveryForm) {
        "TypePath(Path(I(AngleArgs(AssocType(AngleArgs(ArgLifetime('a)) "
        "TypeReference('a TypePath(Path(u8)))) AssocConst(Expr) "
        "AssocConstraint(BoundTrait(Path(Copy)) BoundLifetime('a))))))"},
+      {"Box<(for<'a> Tr<'a>) + Send>",
+       "TypePath(Path(Box(AngleArgs(ArgType(TypeTraitObject(BoundTrait:P("
+       "BoundLifetimes(LifetimeParam('a)) Path(Tr(AngleArgs(ArgLifetime('a)))"
+       ")) BoundTrait(Path(Send))))))))"},
+      {"Box<(?Sized) + 'a>",
+       "TypePath(Path(Box(AngleArgs(ArgType(TypeTraitObject(BoundTrait:PQ("
+       "Path(Sized)) BoundLifetime('a)))))))"},
+      // `<<` opens arguments; `<=` after a cast's type does not.
+      {"Vec<<T as Tr>::A>",
+       "TypePath(Path(Vec(AngleArgs(ArgType(TypePath#1(QSelf(TypePath(Path(T)"
+       ")) Path(Tr A)))))))"},
+      {"[u8; (X as usize <= 4) as usize + (Y as u8 <<= 1)]",
+       "TypeArray(TypePath(Path(u8)) Expr)"},
       {"Box<'a + Trait>",
        "TypePath(Path(Box(AngleArgs(ArgType(TypeTraitObject(BoundLifetime('a) "
        "BoundTrait(Path(Trait))))))))"},
@@ -232,6 +245,19 @@ void copy_marked(const TokenBuffer& raw, TokenIndex i, TokenIndex end,
   }
 }
 
+// Lexes `src` and parses it with each `__open ... __close` run made an
+// invisible group; the tokens stand for themselves.
+void parse_marked(const std::string& src, Parsed& p) {
+  TokenBuffer raw;
+  ASSERT_TRUE(lex(src, raw, LexOptions()).ok) << src;
+  std::vector<TokenIndex> open;
+  copy_marked(raw, 0, static_cast<TokenIndex>(raw.size()), p.ast.buf, open);
+  ASSERT_TRUE(open.empty()) << src;
+  p.ast.input = TokenRange{0, static_cast<TokenIndex>(p.ast.buf.size())};
+  p.ast.buf.mark_as_input(p.ast.input);
+  p.ok = parse_item_input(p.ast, p.ast.input, p.item, p.err);
+}
+
 // Macro substitution hands fragments over in invisible groups: `$ty`,
 // `$vis` (empty when it matched nothing), `$meta`, a `$path` bound.
 TEST(ParseItem, InvisibleGroups) {
@@ -249,16 +275,42 @@ TEST(ParseItem, InvisibleGroups) {
        "TypePath(Path(T))"},
       {"#[__open derive(Debug) __close] __open pub __close struct S(u8);", "0",
        "TypePath(Path(u8))"},
+      // `dyn $path`
+      {"struct S(Box<dyn __open Tr __close + Send>, &'static dyn __open a::Tr "
+       "__close);",
+       "00",
+       "TypePath(Path(Box(AngleArgs(ArgType(TypeTraitObject:D(BoundTrait(Path("
+       "Tr)) BoundTrait(Path(Send))))))))|TypeReference('static "
+       "TypeTraitObject:D(BoundTrait(Path(a Tr))))"},
+      // `$expr`, `$literal`, `$block` as const arguments; `$ty` stays a type.
+      {"struct S<const N: usize = __open 3 __close, const B: bool = __open { "
+       "true } __close>;",
+       "", ""},
+      {"struct S(Foo<__open -3 __close>, Foo<__open { 3 } __close, __open u8 "
+       "__close>, Foo<__open __open true __close __close>);",
+       "000",
+       "TypePath(Path(Foo(AngleArgs(ArgConst(Expr)))))|TypePath(Path(Foo("
+       "AngleArgs(ArgConst(Expr) ArgType(TypeGroup(TypePath(Path(u8))))))))|"
+       "TypePath(Path(Foo(AngleArgs(ArgConst(Expr)))))"},
+      // `<T as $path>::X`
+      {"struct S([u8; <u8 as __open Tr __close>::X], <u8 as __open ::a::Tr<u8> "
+       "__close>::A);",
+       "00",
+       "TypeArray(TypePath(Path(u8)) "
+       "Expr)|TypePath#2(QSelf(TypePath(Path(u8))) "
+       "Path:L(a Tr(AngleArgs(ArgType(TypePath(Path(u8))))) A))"},
+      // `$path + Send`, edition 2015 style
+      {"struct S(Box<__open Tr __close + Send>, Box<__open __open a::Tr "
+       "__close __close + 'a>);",
+       "00",
+       "TypePath(Path(Box(AngleArgs(ArgType(TypeTraitObject(BoundTrait(Path("
+       "Tr)) BoundTrait(Path(Send))))))))|TypePath(Path(Box(AngleArgs(ArgType("
+       "TypeTraitObject(BoundTrait(Path(a Tr)) BoundLifetime('a)))))))"},
   };
   for (const Case& c : cases) {
-    TokenBuffer raw;
-    ASSERT_TRUE(lex(c.src, raw, LexOptions()).ok);
     Parsed p;
-    std::vector<TokenIndex> open;
-    copy_marked(raw, 0, static_cast<TokenIndex>(raw.size()), p.ast.buf, open);
-    p.ast.input = TokenRange{0, static_cast<TokenIndex>(p.ast.buf.size())};
-    ASSERT_TRUE(parse_item_input(p.ast, p.ast.input, p.item, p.err))
-        << c.src << ": " << p.err.message;
+    parse_marked(c.src, p);
+    ASSERT_TRUE(p.ok) << c.src << ": " << p.err.message;
     std::string vis, types;
     for (const FieldDef& f : field_list(p.item.body.fields)) {
       TokenIndex n = 0;
@@ -271,8 +323,14 @@ TEST(ParseItem, InvisibleGroups) {
     EXPECT_EQ(types, c.types) << c.src;
     for (NodeIndex a : p.item.attrs)
       EXPECT_EQ(shape(p.ast, a), "Attribute(MetaList(Path(derive)))");
-    for (const GenericParamDef& g : p.item.generics.params)
-      EXPECT_EQ(g.bounds.size(), 2u) << c.src;
+    for (const GenericParamDef& g : p.item.generics.params) {
+      if (g.kind == GenericParamKind::Type) {
+        EXPECT_EQ(g.bounds.size(), 2u) << c.src;
+      } else if (g.kind == GenericParamKind::Const) {
+        EXPECT_EQ(p.ast[g.default_value].kind, NodeKind::ExprGroup) << c.src;
+      }
+    }
+    expect_round_trip(p, c.src);
   }
 
   // `#[wipelet($opt, ...)]`
@@ -596,6 +654,53 @@ TEST(ParseItem, DeepNestingFails) {
   parse("struct S { f: " + repeat("Vec<", 40) + "u8" + repeat(">", 40) + " }",
         ok);
   EXPECT_TRUE(ok.ok) << ok.err.message;
+}
+
+// One level of nesting costs one unit of depth whatever the form, so the
+// deepest input taken is `kMaxDepth` levels (the sanitizer build checks that
+// it fits the stack); one level more fails cleanly.
+TEST(ParseItem, NestingUpToTheLimit) {
+  struct Case {
+    const char* before;  // before + open * n + leaf + close * n + after
+    const char* open;
+    const char* leaf;
+    const char* close;
+    const char* after;
+    int levels;  // the most that parse
+  } cases[] = {
+      {"struct S { f: ", "Vec<", "u8", ">", " }", kMaxDepth},
+      {"struct S { f: ", "Box<dyn Tr<", "u8", ">>", " }", kMaxDepth / 2},
+      {"struct S { f: ", "Tr<A = ", "u8", ">", " }", kMaxDepth},
+      {"struct S<T: ", "Fn(", "", ")", ">(T);", kMaxDepth},
+      {"struct S { f: ", "&'a mut ", "u8", "", " }", kMaxDepth},
+      {"struct S { f: ", "*const ", "u8", "", " }", kMaxDepth},
+      {"struct S { f: ", "(", "u8", ",)", " }", kMaxDepth},
+      {"struct S { f: ", "(", "u8", ")", " }", kMaxDepth},
+      // The innermost length is an expression one level further in.
+      {"struct S { f: ", "[", "u8", "; 1]", " }", kMaxDepth - 1},
+      {"struct S { f: ", "<", "T", ">::A", " }", kMaxDepth},
+      {"struct S { f: ", "fn(u8) -> ", "u8", "", " }", kMaxDepth},
+      {"struct S { f: ", "__open ", "u8", " __close", " }", kMaxDepth},
+      // The array and its length's expression come first.
+      {"struct S { f: [u8; ", "(", "1", ")", "] }", kMaxDepth - 2},
+  };
+  auto source = [](const Case& c, int n) {
+    std::string s = c.before;
+    for (int i = 0; i < n; ++i) s += c.open;
+    s += c.leaf;
+    for (int i = 0; i < n; ++i) s += c.close;
+    return s + c.after;
+  };
+  for (const Case& c : cases) {
+    Parsed deepest;
+    parse_marked(source(c, c.levels), deepest);
+    EXPECT_TRUE(deepest.ok)
+        << c.before << c.open << ": " << deepest.err.message;
+    Parsed over;
+    parse_marked(source(c, c.levels + 1), over);
+    EXPECT_FALSE(over.ok) << c.before << c.open;
+    EXPECT_EQ(over.err.message, "nesting is too deep") << c.before << c.open;
+  }
 }
 
 // ---- Entry points -----------------------------------------------------------

@@ -193,8 +193,8 @@ bool peek_binding(const Parser& p) {
 }  // namespace
 
 // Pattern: `|`? PatternNoTopAlt ( `|` PatternNoTopAlt )*
+// The guard of `parse_pat_no_top_alt` bounds its nesting.
 NodeIndex Parser::parse_pat() {
-  DepthGuard guard(*this);
   TokenIndex first = pos;
   bool leading = peek_or_bar(*this);
   if (leading) bump();

@@ -15,6 +15,13 @@ bool is_path_keyword(std::string_view w) {
   return w == "self" || w == "super" || w == "crate" || w == "Self";
 }
 
+// `<` that opens generic arguments after a type path's segment: not the
+// first half of `<=` or `<<=` (`x as usize <= 4`). `<<` and `<-` open them,
+// as the compiler reads them.
+bool peek_args_open(const Parser& p) {
+  return p.peek_punct('<') && !p.peek_punct2("<=") && !p.peek_punct3("<<=");
+}
+
 }  // namespace
 
 // ---- Lookahead --------------------------------------------------------------
@@ -47,11 +54,14 @@ NodeIndex Parser::parse_type() { return parse_type_any(true); }
 // TypeNoBounds: a type with no `+` at its top level
 NodeIndex Parser::parse_type_no_bounds() { return parse_type_any(false); }
 
+// A type that nests others takes a depth guard in its own production (the
+// groups, pointers, references, function pointers, qualified paths and
+// generic argument lists), so one level of nesting costs one guard and a
+// leaf type none.
 NodeIndex Parser::parse_type_any(bool allow_plus) {
-  DepthGuard guard(*this);
   if (peek_group(Delimiter::Parenthesis)) return parse_type_paren(allow_plus);
   if (peek_group(Delimiter::Bracket)) return parse_type_bracket();
-  if (peek_group(Delimiter::None)) return parse_type_group();
+  if (peek_group(Delimiter::None)) return parse_type_group(allow_plus);
   if (peek_punct('!')) {
     NodeIndex n = start_node(NodeKind::TypeNever);
     bump();
@@ -86,7 +96,8 @@ NodeIndex Parser::parse_type_keyword(bool allow_plus) {
     return parse_type_bounded(NodeKind::TypeImplTrait, allow_plus);
   if (w == "dyn" &&
       (peek_path_start(1) || peek_lifetime(1) || peek_punct('?', 1) ||
-       peek_keyword("for", 1) || peek_group(Delimiter::Parenthesis, 1)))
+       peek_keyword("for", 1) || peek_group(Delimiter::Parenthesis, 1) ||
+       peek_group(Delimiter::None, 1)))
     return parse_type_bounded(NodeKind::TypeTraitObject, allow_plus);
   if (w == "fn" || w == "unsafe" || w == "extern") return parse_bare_fn(kNone);
   if (w == "for") {
@@ -111,6 +122,7 @@ NodeIndex Parser::parse_type_keyword(bool allow_plus) {
 // ParenthesizedType: `(` Type `)`
 // TupleType: `(` `)` | `(` ( Type `,` )+ Type? `)`
 NodeIndex Parser::parse_type_paren(bool allow_plus) {
+  DepthGuard guard(*this);
   NodeIndex n = start_node(NodeKind::TypeTuple);
   TokenIndex g = bump();
   bool trailing = false;
@@ -122,14 +134,25 @@ NodeIndex Parser::parse_type_paren(bool allow_plus) {
     return n;
   }
   ast[n].kind = NodeKind::TypeParen;
-  // `(Trait) + Send`: the parenthesized path is the object's first bound.
+  if (!allow_plus || !peek_punct('+')) return n;
+  // `(Trait) + Send`, `(for<'a> Trait<'a>) + Send`, `(?Sized) + Send`: the
+  // parenthesized path or lone trait bound is the object's first bound.
+  NodeIndex bound = kNone;
   const Node& in = ast[inner];
-  if (!allow_plus || !peek_punct('+') || in.kind != NodeKind::TypePath ||
-      ast[in.child].kind != NodeKind::Path)
-    return n;
+  if (in.kind == NodeKind::TypePath && ast[in.child].kind == NodeKind::Path) {
+    bound = inner;
+  } else if (in.kind == NodeKind::TypeTraitObject &&
+             !(in.flags & (kFlagDyn | kFlagTrailingSep)) &&
+             in.child == in.last_child &&
+             ast[in.child].kind == NodeKind::BoundTrait) {
+    bound = in.child;
+  }
+  if (bound == kNone) return n;
   ast[n].kind = NodeKind::BoundTrait;
   ast[n].flags |= kFlagParenthesized;
-  ast[n].child = ast[n].last_child = in.child;
+  if (ast[bound].flags & kFlagMaybe) ast[n].flags |= kFlagMaybe;
+  ast[n].child = ast[bound].child;
+  ast[n].last_child = ast[bound].last_child;
   return parse_bare_trait_object(n, allow_plus);
 }
 
@@ -148,6 +171,7 @@ bool Parser::parse_type_list(NodeIndex parent) {
 // SliceType: `[` Type `]`
 // ArrayType: `[` Type `;` Expression `]`
 NodeIndex Parser::parse_type_bracket() {
+  DepthGuard guard(*this);
   NodeIndex n = start_node(NodeKind::TypeSlice);
   TokenIndex g = bump();
   in_group(g, [&] {
@@ -161,15 +185,28 @@ NodeIndex Parser::parse_type_bracket() {
 }
 
 // TypeGroup: a type in an invisible-delimiter group (macro substitution)
-NodeIndex Parser::parse_type_group() {
+NodeIndex Parser::parse_type_group(bool allow_plus) {
+  DepthGuard guard(*this);
   NodeIndex n = start_node(NodeKind::TypeGroup);
   TokenIndex g = bump();
   in_group(g, [&] { add_child(n, parse_type()); });
-  return finish(n);
+  finish(n);
+  if (!allow_plus || !peek_punct('+')) return n;
+  // `$path + Send`: the path in the group (through nested groups) is the
+  // first bound of a trait object.
+  NodeIndex inner = ast[n].child;
+  while (ast[inner].kind == NodeKind::TypeGroup) inner = ast[inner].child;
+  if (ast[inner].kind != NodeKind::TypePath ||
+      ast[ast[inner].child].kind != NodeKind::Path)
+    return n;
+  ast[n].kind = NodeKind::BoundTrait;
+  ast[n].child = ast[n].last_child = ast[inner].child;
+  return parse_bare_trait_object(n, allow_plus);
 }
 
 // RawPointerType: `*` ( `mut` | `const` ) TypeNoBounds
 NodeIndex Parser::parse_type_ptr() {
+  DepthGuard guard(*this);
   NodeIndex n = start_node(NodeKind::TypePtr);
   bump();
   if (consume_keyword("mut"))
@@ -182,6 +219,7 @@ NodeIndex Parser::parse_type_ptr() {
 
 // ReferenceType: `&` Lifetime? `mut`? TypeNoBounds
 NodeIndex Parser::parse_type_reference() {
+  DepthGuard guard(*this);
   NodeIndex n = start_node(NodeKind::TypeReference);
   bump();
   if (peek_lifetime()) add_child(n, parse_lifetime());
@@ -248,6 +286,7 @@ void Parser::parse_more_bounds(NodeIndex object, bool allow_plus) {
 // BareFunctionType:
 //   ForLifetimes? `unsafe`? ( `extern` Abi? )? `fn` `(` Params? `)` ReturnType?
 NodeIndex Parser::parse_bare_fn(NodeIndex binder) {
+  DepthGuard guard(*this);
   NodeIndex n = binder == kNone
                     ? start_node(NodeKind::TypeBareFn)
                     : start_node_at(NodeKind::TypeBareFn, ast[binder].first);
@@ -308,14 +347,24 @@ NodeIndex Parser::parse_type_path() { return parse_path(false); }
 NodeIndex Parser::parse_expr_path() { return parse_path(true); }
 
 NodeIndex Parser::parse_path(bool expr_style) {
-  DepthGuard guard(*this);
   NodeIndex n = start_node(NodeKind::Path);
   if (consume_punct2("::")) ast[n].flags |= kFlagLeadingColon;
   parse_path_segments(n, expr_style);
   return finish(n);
 }
 
+// A macro's `$path` arrives in an invisible group: its segments are the
+// path's, and nothing follows the group (as the compiler reads it).
 void Parser::parse_path_segments(NodeIndex path, bool expr_style) {
+  if (peek_group(Delimiter::None)) {
+    DepthGuard guard(*this);
+    TokenIndex g = bump();
+    in_group(g, [&] {
+      if (consume_punct2("::")) ast[path].flags |= kFlagLeadingColon;
+      parse_path_segments(path, expr_style);
+    });
+    return;
+  }
   for (;;) {
     add_child(path, parse_path_segment(expr_style));
     if (!peek_punct2("::") || !peek_path_segment(2)) break;
@@ -335,7 +384,7 @@ NodeIndex Parser::parse_path_segment(bool expr_style) {
     parse_ident();
   if (peek_punct2("::") && peek_punct('<', 2))
     add_child(n, parse_angle_args());
-  else if (!expr_style && peek_punct('<'))
+  else if (!expr_style && peek_args_open(*this))
     add_child(n, parse_angle_args());
   else if (!expr_style && peek_group(Delimiter::Parenthesis))
     add_child(n, parse_paren_args());
@@ -346,6 +395,7 @@ NodeIndex Parser::parse_path_segment(bool expr_style) {
 // The QSelf node covers `<` ... `>`; the Path starts at the trait inside
 // the brackets (`Tr::A`), or at the `::` after them (`<T>::A`).
 void Parser::parse_qualified_path(NodeIndex owner, bool expr_style) {
+  DepthGuard guard(*this);
   NodeIndex q = start_node(NodeKind::QSelf);
   parse_punct('<');
   add_child(q, parse_type());
@@ -417,11 +467,7 @@ NodeIndex Parser::parse_generic_arg() {
     add_child(n, parse_lifetime());
     return finish(n);
   }
-  auto at_const = [&] {
-    return peek_literal() || peek_punct('-') || peek_group(Delimiter::Brace) ||
-           peek_keyword("true") || peek_keyword("false");
-  };
-  if (at_const()) {
+  if (peek_const_arg()) {
     NodeIndex n = start_node(NodeKind::ArgConst);
     add_child(n, parse_const_arg());
     return finish(n);
@@ -437,7 +483,7 @@ NodeIndex Parser::parse_generic_arg() {
     bump();
     if (eq) {
       // GenericArgsBinding: IDENTIFIER GenericArgs? `=` ( Type | ConstArg )
-      bool is_const = at_const();
+      bool is_const = peek_const_arg();
       NodeIndex n = start_node_at(
           is_const ? NodeKind::AssocConst : NodeKind::AssocType, ast[ty].first);
       add_child(n, args);
@@ -457,6 +503,7 @@ NodeIndex Parser::parse_generic_arg() {
 
 // TypePathFn: `(` ( Type `,` )* Type? `)` ( `->` TypeNoBounds )?
 NodeIndex Parser::parse_paren_args() {
+  DepthGuard guard(*this);
   NodeIndex n = start_node(NodeKind::ParenArgs);
   TokenIndex g = bump();
   in_group(g, [&] {
@@ -538,7 +585,6 @@ void Parser::parse_bounds(NodeIndex parent, std::vector<Bound>* out) {
 
 // TypeParamBound: Lifetime | UseBound | `(` TraitBound `)` | TraitBound
 NodeIndex Parser::parse_bound() {
-  DepthGuard guard(*this);
   if (peek_lifetime()) {
     NodeIndex n = start_node(NodeKind::BoundLifetime);
     add_child(n, parse_lifetime());

@@ -5,7 +5,8 @@
 // consumes nothing when it is absent; `peek_x` looks without consuming.
 // A failure stops the whole parse: `fail` records the error at the token
 // where reading stopped and unwinds to the entry point, which returns it as
-// a value. Every production that can nest takes a `DepthGuard`.
+// a value. Every recursion cycle passes through a production that takes a
+// `DepthGuard`, one per level of nesting.
 #ifndef WIPELET_MODEL_PARSER_H
 #define WIPELET_MODEL_PARSER_H
 
@@ -213,7 +214,8 @@ class Parser {
   NodeIndex parse_type_keyword(bool allow_plus);
   NodeIndex parse_type_paren(bool allow_plus);
   NodeIndex parse_type_bracket();
-  NodeIndex parse_type_group();
+  // A group's type; with `allow_plus`, a path in it may start a trait object.
+  NodeIndex parse_type_group(bool allow_plus);
   NodeIndex parse_type_ptr();
   NodeIndex parse_type_reference();
   // Path types, macro types and bare trait objects that start with a path.
@@ -271,8 +273,12 @@ class Parser {
   NodeIndex parse_stmt();
   NodeIndex parse_pat();  // top-level pattern, `|` alternatives allowed
   NodeIndex parse_pat_no_top_alt();
-  // A const generic argument or const default: literal, block, `-lit`, path.
+  // A const generic argument or const default: literal, block, `-lit`, path,
+  // or a macro's expression, literal or block in an invisible group.
   NodeIndex parse_const_arg();
+  // Whether a generic argument at the cursor is a const one: it starts with
+  // a literal, `-` or a block, looking into invisible groups.
+  bool peek_const_arg() const;
 };
 
 }  // namespace wl
