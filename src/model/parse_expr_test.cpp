@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "model/lexer.h"
+#include "model/nesting_test_util.h"
 #include "model/parser.h"
 
 namespace wl {
@@ -696,17 +697,10 @@ TEST(ExprDepth, NestingUpToTheLimit) {
       {"", "S { a: ", "x", " }", "", Mode::Pat, kMaxDepth - 1},
       {"", "x @ ", "x", "", "", Mode::Pat, kMaxDepth - 1},
   };
-  auto source = [](const Case& c, int n) {
-    std::string s = c.before;
-    for (int i = 0; i < n; ++i) s += c.open;
-    s += c.leaf;
-    for (int i = 0; i < n; ++i) s += c.close;
-    return s + c.after;
-  };
   for (const Case& c : cases) {
-    EXPECT_EQ(parse(source(c, c.levels), c.mode, false), "parsed")
+    EXPECT_EQ(parse(nested_source(c, c.levels), c.mode, false), "parsed")
         << c.before << c.open;
-    EXPECT_EQ(parse(source(c, c.levels + 1), c.mode, false),
+    EXPECT_EQ(parse(nested_source(c, c.levels + 1), c.mode, false),
               "error: nesting is too deep")
         << c.before << c.open;
   }

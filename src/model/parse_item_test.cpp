@@ -3,6 +3,7 @@
 #include <string>
 
 #include "model/lexer.h"
+#include "model/nesting_test_util.h"
 #include "model/parser.h"
 #include "model/print.h"
 
@@ -684,20 +685,13 @@ TEST(ParseItem, NestingUpToTheLimit) {
       // The array and its length's expression come first.
       {"struct S { f: [u8; ", "(", "1", ")", "] }", kMaxDepth - 2},
   };
-  auto source = [](const Case& c, int n) {
-    std::string s = c.before;
-    for (int i = 0; i < n; ++i) s += c.open;
-    s += c.leaf;
-    for (int i = 0; i < n; ++i) s += c.close;
-    return s + c.after;
-  };
   for (const Case& c : cases) {
     Parsed deepest;
-    parse_marked(source(c, c.levels), deepest);
+    parse_marked(nested_source(c, c.levels), deepest);
     EXPECT_TRUE(deepest.ok)
         << c.before << c.open << ": " << deepest.err.message;
     Parsed over;
-    parse_marked(source(c, c.levels + 1), over);
+    parse_marked(nested_source(c, c.levels + 1), over);
     EXPECT_FALSE(over.ok) << c.before << c.open;
     EXPECT_EQ(over.err.message, "nesting is too deep") << c.before << c.open;
   }
