@@ -50,22 +50,23 @@ void Parser::parse_struct(ItemInput& item) {
 
 // Enumeration: `enum` IDENTIFIER GenericParams? WhereClause? `{` EnumItems `}`
 void Parser::parse_enum(ItemInput& item) {
-  item.body.kind = BodyKind::Enum;
-  item.body.keyword = bump();
-  item.ident = parse_ident();
-  parse_generics(item.generics);
-  consume_where_clause(item.generics);
+  parse_item_head(item, BodyKind::Enum);
   parse_variants(item.body);
 }
 
 // Union: `union` IDENTIFIER GenericParams? WhereClause? `{` StructFields `}`
 void Parser::parse_union(ItemInput& item) {
-  item.body.kind = BodyKind::Union;
+  parse_item_head(item, BodyKind::Union);
+  parse_fields_named(item.body.fields);
+}
+
+// The keyword, name, generics and where clause of an enum or a union.
+void Parser::parse_item_head(ItemInput& item, BodyKind kind) {
+  item.body.kind = kind;
   item.body.keyword = bump();
   item.ident = parse_ident();
   parse_generics(item.generics);
   consume_where_clause(item.generics);
-  parse_fields_named(item.body.fields);
 }
 
 // ---- Fields and variants ----------------------------------------------------

@@ -172,6 +172,7 @@ class Parser {
   void parse_struct(ItemInput& item);
   void parse_enum(ItemInput& item);
   void parse_union(ItemInput& item);
+  void parse_item_head(ItemInput& item, BodyKind kind);
   // `#` `[` or `#` `!` `[` at the cursor.
   bool peek_attribute() const;
   // Outer attributes; inner ones (`#![...]`) are taken as the element's too.
