@@ -4,6 +4,22 @@ mod bridge;
 
 use proc_macro::TokenStream;
 
+/// Derive the `Wipelet` trait.
+///
+/// Supports the following attributes:
+///
+/// On the item level:
+/// - `#[wipelet(drop)]`: *deprecated* use `WipeletOnDrop` instead
+/// - `#[wipelet(bound = "T: MyTrait")]`: this replaces any trait bounds
+///   inferred by wipelet-derive
+///
+/// On the field level:
+/// - `#[wipelet(skip)]`: skips this field or variant when calling `wipelet()`
+#[proc_macro_derive(Wipelet, attributes(wipelet))]
+pub fn derive_wipelet(input: TokenStream) -> TokenStream {
+    bridge::expand(bridge::WL_DERIVE_WIPELET, input)
+}
+
 /// Derive the `WipeletOnDrop` trait.
 ///
 /// Supports the following attributes:

@@ -16,7 +16,7 @@ use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenSt
 
 use self::shim::*;
 
-pub use self::shim::WL_DERIVE_WIPELET_ON_DROP;
+pub use self::shim::{WL_DERIVE_WIPELET, WL_DERIVE_WIPELET_ON_DROP};
 
 /// Runs derive `derive` of the core over `input`. An abort of the expansion
 /// becomes a panic with exactly the core's message.

@@ -30,7 +30,7 @@ TokenStream expand_derive(Ast& ast, Derive derive, SpannedError* parse_error) {
     case Derive::WipeletOnDrop:
       return derive_wipelet_on_drop_impl(ast, item);
     case Derive::Wipelet:
-      break;
+      return derive_wipelet_impl(ast, item);
   }
   abort_expansion("unknown derive");
 }

@@ -13,6 +13,10 @@ namespace wl {
 
 enum class Derive { Wipelet, WipeletOnDrop };
 
+// `impl ::wipelet::Wipelet for NAME { ... }`, then for the item option
+// `drop` a `Drop` implementation calling it.
+TokenStream derive_wipelet_impl(Ast& ast, const ItemInput& item);
+
 // `impl Drop for NAME { ... }` followed by the marker implementation.
 TokenStream derive_wipelet_on_drop_impl(Ast& ast, const ItemInput& item);
 // `#[doc(hidden)] impl ::wipelet::WipeletOnDrop for NAME {}`
@@ -33,6 +37,17 @@ void list_attribute(TokenStream& out, const char* name,
 
 // Appends `::a::b::c` with call-site spans.
 void absolute_path(TokenStream& out, std::initializer_list<const char*> segs);
+
+// An implementation header is `impl IMPL_GENERICS` TRAIT `for NAME
+// TYPE_GENERICS WHERE_CLAUSE`, the generics all printed from `generics`;
+// the caller appends the trait between the two calls.
+void impl_header_start(const Ast& ast, const GenericsDef& generics,
+                       TokenStream& out);
+void impl_header_end(const Ast& ast, const ItemInput& item,
+                     const GenericsDef& generics, TokenStream& out);
+
+// `fn NAME(&mut self)`; returns the opened brace group of its body.
+size_t method_mut_self(const char* name, TokenStream& out);
 
 }  // namespace wl
 

@@ -1,6 +1,7 @@
-// Golden tests of the on-drop derive: each file under testdata/ holds a
-// definition, a "---- expansion" line, and the expected output (one line per
-// generated item), the abort message, or the rendered compile error.
+// Golden tests of the derives: each file under testdata/ (the on-drop
+// derive) and testdata/wipelet/ (the wipe derive) holds a definition, a
+// "---- expansion" line, and the expected output (one line per generated
+// item), the abort message, or the rendered compile error.
 // WIPELET_BLESS=1 rewrites the expectations; review the diff.
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ std::string render_items(const TokenStream& out, const TokenBuffer& input) {
   return text;
 }
 
-std::string expand_source(const std::string& src) {
+std::string expand_source(const std::string& src, Derive derive) {
   Ast ast;
   std::vector<SourcePos> positions;
   LexOptions opts;
@@ -50,7 +51,7 @@ std::string expand_source(const std::string& src) {
   ast.buf.mark_as_input(ast.input);
   try {
     SpannedError err;
-    TokenStream out = expand_derive(ast, Derive::WipeletOnDrop, &err);
+    TokenStream out = expand_derive(ast, derive, &err);
     std::string text = render_items(out, ast.buf);
     if (!err.message.empty()) {
       SourcePos p =
@@ -64,11 +65,12 @@ std::string expand_source(const std::string& src) {
   }
 }
 
-TEST(OnDropGolden, Files) {
-  fs::path dir = fs::path(WIPELET_SOURCE_DIR) / "src/expand/testdata";
+void check_golden_files(const char* folder, Derive derive) {
+  fs::path dir = fs::path(WIPELET_SOURCE_DIR) / folder;
   bool bless = getenv("WIPELET_BLESS") != nullptr;
   int files = 0;
   for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
+    if (!e.is_regular_file()) continue;
     std::ifstream in(e.path());
     std::stringstream ss;
     ss << in.rdbuf();
@@ -77,7 +79,7 @@ TEST(OnDropGolden, Files) {
     ASSERT_NE(at, std::string::npos) << e.path();
     std::string src = whole.substr(0, at);
     std::string expected = whole.substr(at + sizeof kMarker - 1);
-    std::string actual = expand_source(src);
+    std::string actual = expand_source(src, derive);
     if (bless) {
       std::ofstream(e.path()) << src << kMarker << actual;
     } else {
@@ -86,6 +88,14 @@ TEST(OnDropGolden, Files) {
     ++files;
   }
   EXPECT_GT(files, 0);
+}
+
+TEST(OnDropGolden, Files) {
+  check_golden_files("src/expand/testdata", Derive::WipeletOnDrop);
+}
+
+TEST(WipeletGolden, Files) {
+  check_golden_files("src/expand/testdata/wipelet", Derive::Wipelet);
 }
 
 // Copied tokens keep the input's spans and are reused whole; everything the

@@ -27,31 +27,37 @@ void list_attribute(TokenStream& out, const char* name,
   out.close_group(bracket);
 }
 
-namespace {
-
-// `impl IMPL_GENERICS` TRAIT `for NAME TYPE_GENERICS WHERE_CLAUSE`; the
-// caller appends the trait path between the two calls.
-void impl_header_start(const Ast& ast, const ItemInput& item,
+void impl_header_start(const Ast& ast, const GenericsDef& generics,
                        TokenStream& out) {
   out.ident("impl");
-  print_impl_generics(ast, item.generics, out);
+  print_impl_generics(ast, generics, out);
 }
 
-void impl_header_end(const Ast& ast, const ItemInput& item, TokenStream& out) {
+void impl_header_end(const Ast& ast, const ItemInput& item,
+                     const GenericsDef& generics, TokenStream& out) {
   out.ident("for");
   out.token_tree(ast.buf, item.ident);
-  print_type_generics(ast, item.generics, out);
-  print_where_clause(ast, item.generics, out);
+  print_type_generics(ast, generics, out);
+  print_where_clause(ast, generics, out);
 }
 
-}  // namespace
+size_t method_mut_self(const char* name, TokenStream& out) {
+  out.ident("fn");
+  out.ident(name);
+  size_t params = out.open_group(Delimiter::Parenthesis);
+  out.punct('&');
+  out.ident("mut");
+  out.ident("self");
+  out.close_group(params);
+  return out.open_group(Delimiter::Brace);
+}
 
 TokenStream impl_wipelet_on_drop(const Ast& ast, const ItemInput& item) {
   TokenStream out;
   list_attribute(out, "doc", {"hidden"});
-  impl_header_start(ast, item, out);
+  impl_header_start(ast, item.generics, out);
   absolute_path(out, {"wipelet", "WipeletOnDrop"});
-  impl_header_end(ast, item, out);
+  impl_header_end(ast, item, item.generics, out);
   out.close_group(out.open_group(Delimiter::Brace));
   return out;
 }
@@ -62,18 +68,11 @@ TokenStream derive_wipelet_on_drop_impl(Ast& ast, const ItemInput& item) {
   TokenStream body = generate_fields(ast, item, method);
 
   TokenStream out;
-  impl_header_start(ast, item, out);
+  impl_header_start(ast, item.generics, out);
   out.ident("Drop");
-  impl_header_end(ast, item, out);
+  impl_header_end(ast, item, item.generics, out);
   size_t impl_body = out.open_group(Delimiter::Brace);
-  out.ident("fn");
-  out.ident("drop");
-  size_t params = out.open_group(Delimiter::Parenthesis);
-  out.punct('&');
-  out.ident("mut");
-  out.ident("self");
-  out.close_group(params);
-  size_t fn_body = out.open_group(Delimiter::Brace);
+  size_t fn_body = method_mut_self("drop", out);
   for (const char* assert_trait : {"AssertWipelet", "AssertWipeletOnDrop"}) {
     out.ident("use");
     absolute_path(out, {"wipelet", "__internal", assert_trait});

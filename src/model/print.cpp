@@ -388,4 +388,13 @@ std::string debug_meta_list(const Ast& ast, NodeIndex meta) {
   return s;
 }
 
+std::string debug_attribute(const Ast& ast, NodeIndex attr) {
+  std::string s = "Attribute { style: ";
+  s += (ast[attr].flags & kFlagInner) ? "Inner" : "Outer";
+  s += ", meta: ";
+  s += debug_meta_list(ast, attr_meta(ast, attr));
+  s += " }";
+  return s;
+}
+
 }  // namespace wl

@@ -61,6 +61,8 @@ std::string render_stream(const TokenStream& s, const TokenBuffer& input);
 std::string debug_path(const Ast& ast, NodeIndex path);
 std::string debug_union_body(const Ast& ast, const ItemBody& body);
 std::string debug_meta_list(const Ast& ast, NodeIndex meta);
+// An Attribute node whose meta item is in list form.
+std::string debug_attribute(const Ast& ast, NodeIndex attr);
 
 }  // namespace wl
 

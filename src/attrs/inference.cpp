@@ -1,0 +1,88 @@
+#include "attrs/inference.h"
+
+#include <algorithm>
+
+#include "expand/abort.h"
+#include "model/parser.h"
+
+namespace wl {
+
+namespace {
+
+// Forms whose inside is not walked: the tokens they hold have no structure.
+bool is_opaque(NodeKind k) {
+  return k == NodeKind::TypeVerbatim || k == NodeKind::BoundVerbatim ||
+         k == NodeKind::ExprVerbatim || k == NodeKind::PatVerbatim;
+}
+
+}  // namespace
+
+BoundAccumulator::BoundAccumulator(const Ast& ast,
+                                   const GenericsDef& item_generics)
+    : ast_(ast), item_generics_(item_generics) {
+  for (const GenericParamDef& p : item_generics_.params)
+    if (p.kind == GenericParamKind::Type)
+      by_name_.push_back(Param{ast_.buf.text_of(p.ident), p.ident, false});
+  // Stable, so that of two parameters with one name the first declared is
+  // found.
+  std::stable_sort(
+      by_name_.begin(), by_name_.end(),
+      [](const Param& a, const Param& b) { return a.name < b.name; });
+}
+
+void BoundAccumulator::traverse_type(NodeIndex type) {
+  // Nothing can match without type parameters; most items have none.
+  if (by_name_.empty() || type == kNone) return;
+
+  // Pre-order over the children lists. The stack holds, per level, the next
+  // sibling still to walk, so it grows with the depth of the tree only.
+  // A path is offered whole and never entered: its segments' arguments are
+  // not walked. Macro invocations and list-form attributes hold their path
+  // as their only child, so it is offered and their tokens are not.
+  std::vector<NodeIndex> pending;
+  NodeIndex n = type;
+  for (;;) {
+    const Node& node = ast_[n];
+    if (node.kind == NodeKind::Path)
+      visit_path(n);
+    else if (!is_opaque(node.kind) && node.child != kNone)
+      pending.push_back(node.child);
+    if (pending.empty()) break;
+    n = pending.back();
+    pending.pop_back();
+    if (ast_[n].next != kNone) pending.push_back(ast_[n].next);
+  }
+}
+
+void BoundAccumulator::visit_path(NodeIndex path) {
+  // Exactly one segment; a leading `::` and the segment's arguments do not
+  // matter.
+  NodeIndex seg = ast_[path].child;
+  if (seg == kNone || ast_[seg].next != kNone) return;
+  std::string_view name = ast_.buf.text_of(ast_[seg].first);
+  auto it = std::lower_bound(
+      by_name_.begin(), by_name_.end(), name,
+      [](const Param& p, std::string_view n) { return p.name < n; });
+  if (it == by_name_.end() || it->name != name || it->collected) return;
+  it->collected = true;
+  inferred_params.push_back(it->ident);
+}
+
+NodeIndex predicate_for_param(Ast& ast, TokenIndex param) {
+  TokenBuffer& buf = ast.buf;
+  TokenIndex first = static_cast<TokenIndex>(buf.size());
+  // The parameter's own identifier keeps its declaration's span.
+  Token ident = buf[param];
+  ident.end = first + 1;
+  buf.tokens.push_back(ident);
+  buf.add_punct(':', Spacing::Alone, kCallSite);
+  buf.add_ident("Wipelet", kCallSite);
+  NodeIndex predicate = kNone;
+  SpannedError err;
+  TokenRange range{first, static_cast<TokenIndex>(buf.size())};
+  if (!parse_where_predicate(ast, range, kCallSite, predicate, err))
+    abort_expansion(err.message);
+  return predicate;
+}
+
+}  // namespace wl

@@ -1,0 +1,47 @@
+// Bound inference: the generic type parameters that field types use
+// directly, each to get a `PARAM: Wipelet` predicate.
+#ifndef WIPELET_ATTRS_INFERENCE_H
+#define WIPELET_ATTRS_INFERENCE_H
+
+#include <vector>
+
+#include "model/syntax.h"
+
+namespace wl {
+
+class BoundAccumulator {
+ public:
+  BoundAccumulator(const Ast& ast, const GenericsDef& item_generics);
+
+  // Offers every path inside the type (a TypeDef node) to `visit_path`, in
+  // source order, without entering segment arguments, macro tokens or
+  // verbatim tokens. Iterative: node trees may be as deep as an operator
+  // chain is long.
+  void traverse_type(NodeIndex type);
+  // Collects the path's one segment when it names a type parameter.
+  void visit_path(NodeIndex path);
+
+  // The declaring identifier tokens of the collected parameters, in order of
+  // first use, each once.
+  std::vector<TokenIndex> inferred_params;
+
+ private:
+  const Ast& ast_;
+  const GenericsDef& item_generics_;
+  // The type parameters by name (ties in source order), so that a path is
+  // looked up in logarithmic time, and whether each was collected.
+  struct Param {
+    std::string_view name;
+    TokenIndex ident;
+    bool collected;
+  };
+  std::vector<Param> by_name_;
+};
+
+// `PARAM: Wipelet`: the parameter's declaring identifier, a call-site `:` and
+// the bare trait name, parsed as one where predicate.
+NodeIndex predicate_for_param(Ast& ast, TokenIndex param);
+
+}  // namespace wl
+
+#endif
