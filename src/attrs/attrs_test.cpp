@@ -146,6 +146,21 @@ TEST(BoundInference, OrderSkipsAndVariants) {
     EXPECT_EQ(read_options(c.src), c.expected) << c.src;
 }
 
+// The bound string is lexed into the buffer before the fields are walked,
+// which may move the buffer's text: the parameter names looked up must not
+// point into the old text. Bound strings without spaces add as much text as
+// they take, so some length of them makes the move happen.
+TEST(BoundInference, NamesSurviveBufferGrowth) {
+  std::string bound = "U:A";
+  for (int i = 0; i < 40; ++i) {
+    bound += "+A";
+    std::string src =
+        "#[wipelet(bound = \"" + bound + "\")] struct S<Tp, U> { a: U, b: Tp }";
+    std::string got = read_options(src);
+    EXPECT_EQ(got.substr(got.find("inferred:")), "inferred: U Tp") << src;
+  }
+}
+
 // The declaration's identifier, not the use, is what the predicate names.
 TEST(BoundInference, PredicateCarriesDeclarationSpan) {
   Parsed p;

@@ -22,12 +22,13 @@ BoundAccumulator::BoundAccumulator(const Ast& ast,
     : ast_(ast), item_generics_(item_generics) {
   for (const GenericParamDef& p : item_generics_.params)
     if (p.kind == GenericParamKind::Type)
-      by_name_.push_back(Param{ast_.buf.text_of(p.ident), p.ident, false});
+      by_name_.push_back(Param{p.ident, false});
   // Stable, so that of two parameters with one name the first declared is
   // found.
-  std::stable_sort(
-      by_name_.begin(), by_name_.end(),
-      [](const Param& a, const Param& b) { return a.name < b.name; });
+  std::stable_sort(by_name_.begin(), by_name_.end(),
+                   [this](const Param& a, const Param& b) {
+                     return name_of(a) < name_of(b);
+                   });
 }
 
 void BoundAccumulator::traverse_type(NodeIndex type) {
@@ -62,8 +63,8 @@ void BoundAccumulator::visit_path(NodeIndex path) {
   std::string_view name = ast_.buf.text_of(ast_[seg].first);
   auto it = std::lower_bound(
       by_name_.begin(), by_name_.end(), name,
-      [](const Param& p, std::string_view n) { return p.name < n; });
-  if (it == by_name_.end() || it->name != name || it->collected) return;
+      [this](const Param& p, std::string_view n) { return name_of(p) < n; });
+  if (it == by_name_.end() || name_of(*it) != name || it->collected) return;
   it->collected = true;
   inferred_params.push_back(it->ident);
 }

@@ -29,12 +29,16 @@ class BoundAccumulator {
   const Ast& ast_;
   const GenericsDef& item_generics_;
   // The type parameters by name (ties in source order), so that a path is
-  // looked up in logarithmic time, and whether each was collected.
+  // looked up in logarithmic time, and whether each was collected. Names are
+  // read from the buffer at each use: a bound string lexed in the same pass
+  // appends to the buffer's text, which may move it.
   struct Param {
-    std::string_view name;
     TokenIndex ident;
     bool collected;
   };
+  std::string_view name_of(const Param& p) const {
+    return ast_.buf.text_of(p.ident);
+  }
   std::vector<Param> by_name_;
 };
 
