@@ -1,28 +1,36 @@
 #!/usr/bin/env bash
-# Checks the wipelet-expand command line: outputs, messages and exit codes.
+# Checks the wipelet-expand command line: outputs, messages and exit codes,
+# for good input and for input that is not what the CLI expects.
 set -u
 cli=$1
-errfile=$(mktemp)
-trap 'rm -f "$errfile"' EXIT
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+errfile=$tmp/stderr
 failures=0
 passes=0
+
+# result NAME STATUS WANT_STATUS OUT WANT_OUT ERR WANT_ERR
+result() {
+  if [ "$2" = "$3" ] && [ "$4" = "$5" ] && [ "$6" = "$7" ]; then
+    passes=$((passes + 1))
+  else
+    failures=$((failures + 1))
+    printf 'FAIL %s\n  status %s (want %s)\n  stdout: %s\n  want:   %s\n  stderr: %s\n  want:   %s\n' \
+      "$1" "$2" "$3" "$4" "$5" "$6" "$7"
+  fi
+}
 
 # expect NAME STATUS STDOUT STDERR ARGS... (stdin from $input)
 expect() {
   local name=$1 want_status=$2 want_out=$3 want_err=$4
   shift 4
-  local out err status
+  local out status
   out=$(printf '%s' "$input" | "$cli" "$@" 2>"$errfile")
   status=$?
-  err=$(cat "$errfile")
-  if [ "$status" = "$want_status" ] && [ "$out" = "$want_out" ] && [ "$err" = "$want_err" ]; then
-    passes=$((passes + 1))
-  else
-    failures=$((failures + 1))
-    printf 'FAIL %s\n  status %s (want %s)\n  stdout: %s\n  want:   %s\n  stderr: %s\n  want:   %s\n' \
-      "$name" "$status" "$want_status" "$out" "$want_out" "$err" "$want_err"
-  fi
+  result "$name" "$status" "$want_status" "$out" "$want_out" "$(cat "$errfile")" "$want_err"
 }
+
+# ---- The single and batch forms ---------------------------------------------
 
 input='pub struct S<T = u8> where T: Copy { #[wipelet(skip)] a: T, b: [u8; 3] }'
 expect parse-prints-model 0 \
@@ -43,25 +51,180 @@ expect on-drop-expands 0 \
 input='struct S { #[wipelet(skip, skip)] a: u8 }'
 expect on-drop-abort 3 '' 'abort: duplicate #[wipelet] skip flags' --derive on-drop
 
+input='#[wipelet(drop)] struct W<T, U> { a: U, #[wipelet(skip)] b: T }'
+expect wipelet-expands 0 \
+  'impl < T , U > :: wipelet :: Wipelet for W < T , U > where U : Wipelet { fn wipelet (& mut self) { match self { # [allow (unused_variables , unused_assignments)] W { a , b } => { a . wipelet () } _ => { } } } } # [doc (hidden)] impl < T , U > Drop for W < T , U > where U : Wipelet { fn drop (& mut self) { self . wipelet () } }' '' \
+  --derive wipelet
+
+input='#[wipelet(skip)] struct S;'
+expect wipelet-abort 3 '' \
+  'abort: The #[wipelet(skip)] attribute is not allowed on a `struct` or `enum`. Use it on a field or variant instead.' \
+  --derive wipelet
+
 input='{"id": 1, "src": "struct A;"}
 {"id": ["x"], "src": "union U { a: u8 }"}
 
 {"src": "struct (", "id": "e\"q"}'
 expect batch 0 '{"id": 1, "mode": "parse", "kind": "ok", "out": "struct A ;"}
 {"id": 1, "mode": "on-drop", "kind": "ok", "out": "impl Drop for A { fn drop (& mut self) { use :: wipelet :: __internal :: AssertWipelet ; use :: wipelet :: __internal :: AssertWipeletOnDrop ; match self { # [allow (unused_variables , unused_assignments)] A => { } _ => { } } } } # [doc (hidden)] impl :: wipelet :: WipeletOnDrop for A { }"}
+{"id": 1, "mode": "wipelet", "kind": "ok", "out": "impl :: wipelet :: Wipelet for A { fn wipelet (& mut self) { match self { # [allow (unused_variables , unused_assignments)] A => { } _ => { } } } }"}
 {"id": ["x"], "mode": "parse", "kind": "ok", "out": "union U { a : u8 }"}
 {"id": ["x"], "mode": "on-drop", "kind": "abort", "out": "Cannot generate fields for untagged union Union { union_token: union, fields: FieldsNamed { named: [Field { ident: a, ty: u8 }] } }"}
+{"id": ["x"], "mode": "wipelet", "kind": "abort", "out": "Unsupported untagged union Union { union_token: union, fields: FieldsNamed { named: [Field { ident: a, ty: u8 }] } }"}
 {"id": "e\"q", "mode": "parse", "kind": "compile_error", "out": "cannot parse string into token stream"}
-{"id": "e\"q", "mode": "on-drop", "kind": "compile_error", "out": "cannot parse string into token stream"}' '' \
+{"id": "e\"q", "mode": "on-drop", "kind": "compile_error", "out": "cannot parse string into token stream"}
+{"id": "e\"q", "mode": "wipelet", "kind": "compile_error", "out": "cannot parse string into token stream"}' '' \
   --batch -
 
-input='{"id": 1}'
-expect batch-without-src 1 '' 'wipelet-expand: line 1 is not a JSON object with "src"' --batch -
+input='{"id": 7, "src": "#[wipelet(bound = 5)] struct B;"}'
+expect batch-wipelet-only 0 \
+  '{"id": 7, "mode": "wipelet", "kind": "abort", "out": "The #[wipelet(bound)] attribute expects a name-value syntax with a string literal value.E.g. #[wipelet(bound = \"T: MyTrait\")]."}' '' \
+  --batch - --derive wipelet
 
 input=''
 expect usage 1 '' 'usage: wipelet-expand --derive MODE [FILE|-]
        wipelet-expand --batch FILE [--derive MODE]
-MODE: parse, on-drop' --derive nonsense
+       wipelet-expand [--plain] FILE.rs...
+       wipelet-expand --report [--json] FILE.rs...
+MODE: parse, on-drop, wipelet' --derive nonsense
+expect json-needs-report 1 '' "$(cat "$errfile")" --json x.rs
+expect no-arguments 1 '' "$(cat "$errfile")"
+
+# ---- Input that is not what the CLI expects --------------------------------
+#
+# One row per case: name, exit status, expected stderr, then the arguments,
+# where IN stands for a file holding the bytes of $bytes (printf format) and
+# DIR for the scratch directory. Answers to good lines are checked below.
+
+bad_input_case() {
+  local name=$1 want_status=$2 want_err=$3
+  shift 3
+  printf "$bytes" >"$tmp/in"
+  local args=() a
+  for a in "$@"; do
+    a=${a//IN/$tmp/in}
+    args+=("${a//DIR/$tmp}")
+  done
+  want_err=${want_err//IN/$tmp/in}
+  want_err=${want_err//DIR/$tmp}
+  "$cli" "${args[@]}" >"$tmp/out" 2>"$errfile" </dev/null
+  result "$name" "$?" "$want_status" "" "" "$(cat "$errfile")" "$want_err"
+}
+
+bytes='struct S { a: u8 }\n// caf\xc3\xa9 \xff\n'
+bad_input_case single-invalid-utf8 1 'wipelet-expand: IN:2:9: invalid UTF-8 (byte 0xFF)' --derive parse IN
+bytes='struct S\0;'
+bad_input_case single-nul 1 'wipelet-expand: IN:1:9: NUL character' --derive on-drop IN
+bytes='\xed\xa0\x80'
+bad_input_case single-surrogate-bytes 1 'wipelet-expand: IN:1:1: invalid UTF-8 (byte 0xED)' --derive parse IN
+bytes=''
+bad_input_case single-empty 1 'wipelet-expand: IN: empty input' --derive parse IN
+bad_input_case single-missing 1 'wipelet-expand: cannot read DIR/missing.rs: No such file or directory' --derive parse DIR/missing.rs
+bad_input_case single-directory 1 'wipelet-expand: cannot read DIR: Is a directory' --derive parse DIR
+bad_input_case batch-empty 1 'wipelet-expand: IN: empty input' --batch IN
+bytes='\n  \n'
+bad_input_case batch-blank 1 'wipelet-expand: IN: no JSON lines' --batch IN
+bad_input_case batch-missing 1 'wipelet-expand: cannot read DIR/none.jsonl: No such file or directory' --batch DIR/none.jsonl
+bytes=''
+bad_input_case file-empty 1 'wipelet-expand: IN: empty input' IN
+bytes='struct S { a: "x }\n'
+bad_input_case file-does-not-lex 2 'IN:1:15: cannot parse string into token stream' IN
+bytes='fn main() {}\n'
+bad_input_case file-without-derives 0 'wipelet-expand: IN: no struct, enum or union derives Wipelet or WipeletOnDrop' IN
+
+# A batch with bad lines among good ones: every good line is answered, each
+# bad one reported with its line number, and the exit status is 1.
+good='{"id": "ok", "src": "struct A;"}'
+printf '%s\n' "$good" \
+  '{"id": 2, "src": "struct' \
+  '{"id": 3 "src": "struct B;"}' \
+  '[1, 2]' \
+  '{"id": 5}' \
+  '{"id": 6, "src": 5}' \
+  '{"id": 7, "src": "struct C;"} x' \
+  '{"id": 8, "src": "struct D;\u0000"}' \
+  '{"id": 9, "src": "struct \ud800;"}' \
+  '{"id": 10, "src": "\q"}' \
+  '{"id": [1, {"a": }], "src": "struct E;"}' >"$tmp/batch"
+printf '{"id": 12, "src": "struct \xff;"}\n{"id": 13, "src": "a\tb"}\n%s' "$good" >>"$tmp/batch"
+"$cli" --batch "$tmp/batch" --derive parse >"$tmp/out" 2>"$errfile"
+status=$?
+name=$tmp/batch
+result batch-bad-lines "$status" 1 "$(cat "$tmp/out")" \
+  '{"id": "ok", "mode": "parse", "kind": "ok", "out": "struct A ;"}
+{"id": "ok", "mode": "parse", "kind": "ok", "out": "struct A ;"}' \
+  "$(cat "$errfile")" \
+  "wipelet-expand: $name:2: not a JSON object with a \"src\" string: unterminated string (column 25)
+wipelet-expand: $name:3: not a JSON object with a \"src\" string: expected \`,\` or \`}\` (column 10)
+wipelet-expand: $name:4: not a JSON object with a \"src\" string: expected a JSON object (column 1)
+wipelet-expand: $name:5: not a JSON object with a \"src\" string: no \"src\" member (column 1)
+wipelet-expand: $name:6: not a JSON object with a \"src\" string: \"src\" is not a string (column 18)
+wipelet-expand: $name:7: not a JSON object with a \"src\" string: text after the object (column 31)
+wipelet-expand: $name:8: \"src\" 1:10: NUL character
+wipelet-expand: $name:9: not a JSON object with a \"src\" string: lone surrogate escape (column 26)
+wipelet-expand: $name:10: not a JSON object with a \"src\" string: invalid escape in a string (column 20)
+wipelet-expand: $name:11: not a JSON object with a \"src\" string: expected a value (column 18)
+wipelet-expand: $name:12: column 27: invalid UTF-8 (byte 0xFF)
+wipelet-expand: $name:13: not a JSON object with a \"src\" string: control character in a string (column 21)"
+
+# Very long lines: a definition of 200000 fields on one line, in both forms;
+# and one nested too deeply, which is a clean parse error.
+long=$(awk 'BEGIN { printf "struct L { "; for (i = 0; i < 200000; i++) printf "f%d: u8, ", i; printf "}" }')
+printf '%s' "$long" >"$tmp/long.rs"
+out=$("$cli" --derive on-drop "$tmp/long.rs" 2>"$errfile")
+status=$?
+result single-long-line "$status" 0 "${out:0:24} ... ${out: -59}" \
+  "impl Drop for L { fn dro ... # [doc (hidden)] impl :: wipelet :: WipeletOnDrop for L { }" \
+  "$(cat "$errfile")" ''
+printf '{"id": 1, "src": "%s"}\n%s\n' "$long" "$good" >"$tmp/long.jsonl"
+out=$("$cli" --batch "$tmp/long.jsonl" --derive parse 2>"$errfile" |
+  awk 'NR == 1 { print substr($0, 1, 59) } NR > 1')
+result batch-long-line "$?" 0 "$out" '{"id": 1, "mode": "parse", "kind": "ok", "out": "struct L {
+{"id": "ok", "mode": "parse", "kind": "ok", "out": "struct A ;"}' "$(cat "$errfile")" ''
+deep=$(awk 'BEGIN { printf "struct D { a: "; for (i = 0; i < 100000; i++) printf "["; printf "u8"; for (i = 0; i < 100000; i++) printf "]"; printf " }" }')
+input=$deep
+expect deep-nesting 2 '' '1:271: nesting is too deep' --derive wipelet -
+
+# ---- The whole-file form ----------------------------------------------------
+
+# Several files: a bad one does not stop the others, and the worst outcome
+# decides the exit status.
+printf '#[derive(WipeletOnDrop)]\nstruct A(u8);\n' >"$tmp/a.rs"
+printf '#[derive(Wipelet)]\nunion U { a: u8 }\n' >"$tmp/u.rs"
+printf '// \xff\n' >"$tmp/bad.rs"
+"$cli" --plain "$tmp/u.rs" "$tmp/missing.rs" "$tmp/bad.rs" "$tmp/a.rs" >"$tmp/out" 2>"$errfile"
+result files-keep-going "$?" 1 "$(head -1 "$tmp/out")" "// #[derive(WipeletOnDrop)] struct A at $tmp/a.rs:2" \
+  "$(cat "$errfile")" "$tmp/u.rs:1:10: Unsupported untagged union Union { union_token: union, fields: FieldsNamed { named: [Field { ident: a, ty: u8 }] } }
+wipelet-expand: cannot read $tmp/missing.rs: No such file or directory
+$tmp/bad.rs:1:4: invalid UTF-8 (byte 0xFF)"
+
+input='#[derive(WipeletOnDrop)] struct S;'
+expect file-from-stdin 0 '// #[derive(WipeletOnDrop)] struct S at <stdin>:1
+impl Drop for S {
+    fn drop(&mut self) {
+        use ::wipelet::__internal::AssertWipelet;
+        use ::wipelet::__internal::AssertWipeletOnDrop;
+        match self {
+            #[allow(unused_variables, unused_assignments)]
+            S => {}
+            _ => {}
+        }
+    }
+}
+#[doc(hidden)]
+impl ::wipelet::WipeletOnDrop for S {}' '' --plain -
+
+# Without rustfmt on PATH the layout is the plain one; with it, rustfmt's.
+fixture=$(dirname "$0")/testdata/credentials.rs
+plain=$("$cli" --plain "$fixture")
+mkdir "$tmp/bin"
+result no-rustfmt-plain-layout 0 0 "$(PATH=$tmp/bin "$cli" "$fixture")" "$plain" '' ''
+if command -v rustfmt >/dev/null; then
+  result rustfmt-layout 0 0 "$("$cli" "$fixture")" \
+    "$(printf '%s\n' "$plain" | rustfmt --edition 2021 --emit stdout)" '' ''
+else
+  echo "skipped: rustfmt-layout (no rustfmt on PATH)"
+fi
 
 echo "cli: $passes passed, $failures failed"
 [ "$failures" = 0 ]

@@ -11,8 +11,10 @@ namespace json {
 
 // One object line: `id` gets the raw JSON text of its "id" member (`null`
 // when absent), `src` the decoded "src" string. False when the line is not
-// an object with a string "src".
-bool parse_line(std::string_view line, std::string& id, std::string& src);
+// one JSON object with a string "src"; `error` (when given) then says why,
+// with the column where reading stopped.
+bool parse_line(std::string_view line, std::string& id, std::string& src,
+                std::string* error = nullptr);
 
 // Appends `s` as a JSON string literal.
 void append_string(std::string& out, std::string_view s);
