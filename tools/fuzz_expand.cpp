@@ -1,30 +1,37 @@
-// Fuzz target: arbitrary text through the lexer, the parser, the on-drop
-// derive, printing, and the parsers behind the helper attribute. Nothing may
-// crash, hang or leak; parse errors and aborts are fine.
+// Fuzz target: arbitrary text through the lexer, the parser, printing, the
+// parsers behind the helper attribute, the options of the `Wipelet` derive
+// (bound strings and bound inference) and both derives. Nothing may crash,
+// hang or leak; parse errors and aborts are fine.
 //
-//   cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DWIPELET_FUZZ=ON
-//   cmake --build build-fuzz --target fuzz_expand
-//   build-fuzz/fuzz_expand -max_total_time=60 corpus-dir
+//   tools/fuzz.sh expand SECONDS     (builds into build-fuzz/ and runs)
 #include <stddef.h>
 #include <stdint.h>
 
 #include <string_view>
 
+#include "attrs/bounds.h"
+#include "attrs/options.h"
 #include "expand/abort.h"
 #include "expand/derive.h"
 #include "model/lexer.h"
 #include "model/print.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace wl;
-  std::string_view src(reinterpret_cast<const char*>(data), size);
-  Ast ast;
-  LexOptions opts;
-  LexResult lexed = lex(src, ast.buf, opts);
-  if (!lexed.ok) return 0;
+namespace {
+
+using namespace wl;
+
+// Lexes `src` as the derive's input; false when it does not lex.
+bool load(std::string_view src, Ast& ast) {
+  LexResult lexed = lex(src, ast.buf, LexOptions{});
+  if (!lexed.ok) return false;
   ast.input = lexed.range;
   ast.buf.mark_as_input(ast.input);
+  return true;
+}
 
+void model_and_grammar(std::string_view src) {
+  Ast ast;
+  if (!load(src, ast)) return;
   ItemInput item;
   SpannedError err;
   if (parse_item_input(ast, ast.input, item, err)) {
@@ -36,18 +43,46 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (parse_where_predicate_list(ast, ast.input, kCallSite, preds, err)) {
       append_predicates(ast, ensure_where_clause(ast, copy), preds);
     }
+    // The options pass alone: options, bound strings, inference.
+    try {
+      WipeletAttrs::parse(ast, item);
+    } catch (const Abort&) {
+    }
   }
-  // The same tokens as a where-predicate list and as one option list.
+  // The same tokens as a where-predicate list, as one option list and, when
+  // they start with a literal, as a bound string.
   std::vector<WherePredicate> preds;
   parse_where_predicate_list(ast, ast.input, kCallSite, preds, err);
-  if (!ast.input.empty() && ast.buf[ast.input.begin].kind == TokenKind::Group) {
-    std::vector<MetaEntry> metas;
-    parse_meta_list(ast, ast.input.begin, metas, err);
+  if (!ast.input.empty()) {
+    TokenIndex first = ast.input.begin;
+    if (ast.buf[first].kind == TokenKind::Group) {
+      std::vector<MetaEntry> metas;
+      parse_meta_list(ast, first, metas, err);
+    } else if (ast.buf[first].kind == TokenKind::Literal) {
+      try {
+        parse_bound_string(ast, first);
+      } catch (const Abort&) {
+      }
+    }
   }
+}
+
+void derive(std::string_view src, Derive which) {
+  Ast ast;
+  if (!load(src, ast)) return;
   try {
-    TokenStream out = expand_derive(ast, Derive::WipeletOnDrop);
+    TokenStream out = expand_derive(ast, which);
     render_stream(out, ast.buf);
   } catch (const Abort&) {
   }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view src(reinterpret_cast<const char*>(data), size);
+  model_and_grammar(src);
+  derive(src, Derive::WipeletOnDrop);
+  derive(src, Derive::Wipelet);
   return 0;
 }

@@ -6,53 +6,20 @@
 #include <vector>
 
 #include "bridge/abi.h"
-#include "model/lexer.h"
+#include "bridge/shim_input_test_util.h"
 
 namespace wl {
 namespace {
 
-// The shim's side, written from lexed source: entries in pre-order, spans
-// numbered like the tokens.
-struct ShimInput {
-  std::vector<wl_in_token> tokens;
-  std::string text;
-};
-
 ShimInput from_source(const char* src) {
-  TokenBuffer buf;
-  LexResult lexed = lex(src, buf, LexOptions{});
-  EXPECT_TRUE(lexed.ok);
   ShimInput in;
-  in.text = buf.text;
-  for (TokenIndex i = 0; i < buf.size(); ++i) {
-    const Token& t = buf[i];
-    wl_in_token e{};
-    e.kind = static_cast<uint8_t>(t.kind);
-    e.delim = static_cast<uint8_t>(t.delim);
-    e.spacing = t.spacing == Spacing::Joint ? WL_JOINT : WL_ALONE;
-    e.text_off = t.text_off;
-    e.text_len = t.text_len;
-    e.end = t.end;
-    e.span = i;
-    e.close_span = i;
-    in.tokens.push_back(e);
-  }
+  EXPECT_TRUE(shim_input_from_source(src, in)) << src;
   return in;
 }
 
-struct Expansion {
-  uint32_t status;
-  size_t token_count;
-  std::string text;
-};
-
 Expansion expand(uint32_t derive, const ShimInput& in) {
-  wl_result r;
-  wl_expand(derive, in.tokens.data(), in.tokens.size(), in.text.data(),
-            in.text.size(), &r);
-  Expansion e{r.status, r.token_count, std::string(r.text, r.text_len)};
-  wl_result_free(&r);
-  EXPECT_EQ(r.owner, nullptr);
+  Expansion e = expand_buffer(derive, in);
+  EXPECT_TRUE(e.freed);
   return e;
 }
 
@@ -60,7 +27,7 @@ TEST(CEntry, ExpandsAbortsAndRefuses) {
   ShimInput ok = from_source("struct S { a: u8 }");
   Expansion e = expand(WL_DERIVE_WIPELET_ON_DROP, ok);
   EXPECT_EQ(e.status, uint32_t{WL_STATUS_TOKENS});
-  EXPECT_GT(e.token_count, 20u);
+  EXPECT_GT(e.tokens.size(), 20u);
 
   Expansion bad_parse = expand(WL_DERIVE_WIPELET_ON_DROP, from_source("fn"));
   EXPECT_EQ(bad_parse.status, uint32_t{WL_STATUS_TOKENS});  // compile_error!
