@@ -1,5 +1,8 @@
-//! `#[derive(WipeletOnDrop)]` at work: a value holding secrets is dropped,
-//! and the memory it occupied is read back to show that it was wiped.
+//! Both derives at work. `#[derive(WipeletOnDrop)]`: a value holding
+//! secrets is dropped, and the memory it occupied is read back to show that
+//! it was wiped. `#[derive(Wipelet)]`: a generic value is wiped in place by
+//! an explicit `.wipelet()` call, its `T: Wipelet` bound inferred from the
+//! field that holds a `T`.
 //!
 //! The value lives in a `ManuallyDrop`, so that after `drop_in_place` its
 //! bytes are still there to read. The password's heap block is freed by the
@@ -14,7 +17,8 @@ use std::process::ExitCode;
 use std::ptr;
 use std::sync::atomic::{AtomicU8, AtomicUsize, Ordering};
 
-use wipelet_derive::WipeletOnDrop;
+use wipelet::Wipelet;
+use wipelet_derive::{Wipelet, WipeletOnDrop};
 
 /// A second factor: wiped by its own derived `Drop` when the vault that
 /// holds it is dropped.
@@ -40,6 +44,40 @@ struct Vault {
     key: [u8; 32],
     pin: u16,
     factor: Factor,
+}
+
+/// A session of any kind of token: the derive infers `T: Wipelet` from the
+/// field `token`, so any wipeable token type will do.
+#[derive(Wipelet)]
+struct Session<T> {
+    /// Not a secret: kept as it is.
+    #[wipelet(skip)]
+    user: &'static str,
+    token: T,
+    nonce: [u8; 12],
+}
+
+/// Wipes a `Session` in place with `.wipelet()` and shows it before and
+/// after; true when every secret is gone and the user is kept.
+fn wipe_a_session() -> bool {
+    let mut session = Session {
+        user: "alice",
+        token: [0x5Au8; 16],
+        nonce: *b"unique nonce",
+    };
+    let show = |session: &Session<[u8; 16]>| {
+        println!("  {:<9} {}", "user", session.user);
+        println!("  {:<9} {}", "token", hex(&session.token));
+        println!("  {:<9} {}", "nonce", hex(&session.nonce));
+    };
+    println!("A session, before `.wipelet()`:");
+    show(&session);
+    session.wipelet();
+    println!("The same session afterwards:");
+    show(&session);
+    session.user == "alice"
+        && session.token.iter().all(|&b| b == 0)
+        && session.nonce.iter().all(|&b| b == 0)
 }
 
 fn main() -> ExitCode {
@@ -109,11 +147,23 @@ fn main() -> ExitCode {
         format!("{} (its heap block, as it was freed)", hex(&freed)),
     );
     println!();
-    if all_wiped && id == 42 {
+    let vault_ok = all_wiped && id == 42;
+    if vault_ok {
         println!("Every secret was wiped before its memory was released; the id was kept.");
-        ExitCode::SUCCESS
     } else {
         println!("Some secret survived the drop.");
+    }
+    println!();
+    let session_ok = wipe_a_session();
+    println!();
+    if session_ok {
+        println!("The session's token and nonce were wiped in place; the user was kept.");
+    } else {
+        println!("Some secret of the session survived `.wipelet()`.");
+    }
+    if vault_ok && session_ok {
+        ExitCode::SUCCESS
+    } else {
         ExitCode::FAILURE
     }
 }

@@ -181,6 +181,20 @@ TEST(BoundInference, PredicateCarriesDeclarationSpan) {
   EXPECT_EQ(out.toks[2].span, WL_CALL_SITE);
 }
 
+// Many parameters, used in another order than declared, some twice, one
+// declared twice (the first declaration is the one named).
+TEST(BoundInference, ManyParameters) {
+  std::string params, fields, expected = "inferred:";
+  for (int i = 0; i < 300; ++i) params += "P" + std::to_string(i) + ", ";
+  params += "P7";
+  for (int i = 299; i >= 0; i -= 3) {
+    fields += "P" + std::to_string(i) + ", P" + std::to_string(i) + ", ";
+    expected += " P" + std::to_string(i);
+  }
+  EXPECT_EQ(read_options("struct S<" + params + ">(" + fields + "P7);"),
+            expected + " P7");
+}
+
 // A chain of operators makes a node tree as deep as the chain is long; the
 // walk must not recurse over it.
 TEST(BoundInference, DeepExpressionTree) {

@@ -1,13 +1,17 @@
 #include "attrs/inference.h"
 
-#include <algorithm>
-
 #include "expand/abort.h"
 #include "model/parser.h"
 
 namespace wl {
 
 namespace {
+
+uint32_t hash_name(std::string_view s) {
+  uint32_t h = 2166136261u;  // FNV-1a
+  for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  return h;
+}
 
 // Forms whose inside is not walked: the tokens they hold have no structure.
 bool is_opaque(NodeKind k) {
@@ -22,18 +26,33 @@ BoundAccumulator::BoundAccumulator(const Ast& ast,
     : ast_(ast), item_generics_(item_generics) {
   for (const GenericParamDef& p : item_generics_.params)
     if (p.kind == GenericParamKind::Type)
-      by_name_.push_back(Param{p.ident, false});
-  // Stable, so that of two parameters with one name the first declared is
-  // found.
-  std::stable_sort(by_name_.begin(), by_name_.end(),
-                   [this](const Param& a, const Param& b) {
-                     return name_of(a) < name_of(b);
-                   });
+      params_.push_back(Param{p.ident, false});
+  if (params_.empty()) return;
+  size_t size = 4;
+  while (size < 2 * params_.size()) size *= 2;
+  slots_.assign(size, 0);
+  for (uint32_t i = 0; i < params_.size(); ++i) {
+    // Of two parameters with one name, the first declared is the one found.
+    if (find(name_of(params_[i])) != nullptr) continue;
+    size_t at = hash_name(name_of(params_[i])) & (size - 1);
+    while (slots_[at] != 0) at = (at + 1) & (size - 1);
+    slots_[at] = i + 1;
+  }
+}
+
+BoundAccumulator::Param* BoundAccumulator::find(std::string_view name) {
+  size_t mask = slots_.size() - 1;
+  for (size_t at = hash_name(name) & mask; slots_[at] != 0;
+       at = (at + 1) & mask) {
+    Param& p = params_[slots_[at] - 1];
+    if (name_of(p) == name) return &p;
+  }
+  return nullptr;
 }
 
 void BoundAccumulator::traverse_type(NodeIndex type) {
   // Nothing can match without type parameters; most items have none.
-  if (by_name_.empty() || type == kNone) return;
+  if (params_.empty() || type == kNone) return;
 
   // Pre-order over the children lists. The stack holds, per level, the next
   // sibling still to walk, so it grows with the depth of the tree only.
@@ -61,12 +80,10 @@ void BoundAccumulator::visit_path(NodeIndex path) {
   NodeIndex seg = ast_[path].child;
   if (seg == kNone || ast_[seg].next != kNone) return;
   std::string_view name = ast_.buf.text_of(ast_[seg].first);
-  auto it = std::lower_bound(
-      by_name_.begin(), by_name_.end(), name,
-      [this](const Param& p, std::string_view n) { return name_of(p) < n; });
-  if (it == by_name_.end() || name_of(*it) != name || it->collected) return;
-  it->collected = true;
-  inferred_params.push_back(it->ident);
+  Param* p = params_.empty() ? nullptr : find(name);
+  if (p == nullptr || p->collected) return;
+  p->collected = true;
+  inferred_params.push_back(p->ident);
 }
 
 NodeIndex predicate_for_param(Ast& ast, TokenIndex param) {

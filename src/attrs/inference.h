@@ -28,10 +28,10 @@ class BoundAccumulator {
  private:
   const Ast& ast_;
   const GenericsDef& item_generics_;
-  // The type parameters by name (ties in source order), so that a path is
-  // looked up in logarithmic time, and whether each was collected. Names are
-  // read from the buffer at each use: a bound string lexed in the same pass
-  // appends to the buffer's text, which may move it.
+  // The type parameters, and an open-addressing table of their names, so
+  // that a path is looked up in constant time however many there are.
+  // Names are read from the buffer at each use: a bound string lexed in the
+  // same pass appends to the buffer's text, which may move it.
   struct Param {
     TokenIndex ident;
     bool collected;
@@ -39,7 +39,9 @@ class BoundAccumulator {
   std::string_view name_of(const Param& p) const {
     return ast_.buf.text_of(p.ident);
   }
-  std::vector<Param> by_name_;
+  Param* find(std::string_view name);
+  std::vector<Param> params_;
+  std::vector<uint32_t> slots_;  // index into `params_` + 1; 0 when empty
 };
 
 // `PARAM: Wipelet`: the parameter's declaring identifier, a call-site `:` and

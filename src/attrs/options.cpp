@@ -75,15 +75,8 @@ WipeletAttrs WipeletAttrs::parse(Ast& ast, const ItemInput& item) {
 void WipeletAttrs::parse_attr(Ast& ast, NodeIndex attr,
                               const VariantDef* variant,
                               const FieldDef* field) {
-  NodeIndex meta = attr_meta(ast, attr);
-  if (ast[meta].kind != NodeKind::MetaList ||
-      !is_word(ast, meta_path(ast, meta), "wipelet"))
-    return;
   std::vector<MetaEntry> options;
-  SpannedError err;
-  if (!parse_meta_list(ast, ast[meta].aux, options, err))
-    abort_expansion("error parsing attribute: " + debug_attribute(ast, attr) +
-                    " (" + err.message + ")");
+  if (!wipelet_options(ast, attr, true, options)) return;
   for (const MetaEntry& o : options) parse_meta(ast, o.meta, variant, field);
 }
 

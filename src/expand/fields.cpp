@@ -73,18 +73,27 @@ void field_ident(const Ast& ast, uint32_t n, const FieldDef& field,
   out.ident(std::string_view(name, len));
 }
 
+bool wipelet_options(Ast& ast, NodeIndex attr, bool whole,
+                     std::vector<MetaEntry>& options) {
+  NodeIndex meta = attr_meta(ast, attr);
+  if (ast[meta].kind != NodeKind::MetaList ||
+      !is_word(ast, meta_path(ast, meta), "wipelet"))
+    return false;
+  SpannedError err;
+  if (!parse_meta_list(ast, ast[meta].aux, options, err))
+    abort_expansion(
+        "error parsing attribute: " +
+        (whole ? debug_attribute(ast, attr) : debug_meta_list(ast, meta)) +
+        " (" + err.message + ")");
+  return true;
+}
+
 bool attr_skip(Ast& ast, const AttributeList& attrs) {
   bool found = false;
+  std::vector<MetaEntry> options;
   for (NodeIndex attr : attrs) {
-    NodeIndex meta = attr_meta(ast, attr);
-    if (ast[meta].kind != NodeKind::MetaList ||
-        !is_word(ast, meta_path(ast, meta), "wipelet"))
-      continue;
-    std::vector<MetaEntry> options;
-    SpannedError err;
-    if (!parse_meta_list(ast, ast[meta].aux, options, err))
-      abort_expansion("error parsing attribute: " + debug_meta_list(ast, meta) +
-                      " (" + err.message + ")");
+    options.clear();
+    if (!wipelet_options(ast, attr, false, options)) continue;
     for (const MetaEntry& o : options) {
       if (ast[o.meta].kind != NodeKind::MetaWord ||
           !is_word(ast, meta_path(ast, o.meta), "skip"))

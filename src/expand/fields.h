@@ -3,6 +3,7 @@
 #ifndef WIPELET_EXPAND_FIELDS_H
 #define WIPELET_EXPAND_FIELDS_H
 
+#include "model/parser.h"
 #include "model/stream.h"
 #include "model/syntax.h"
 
@@ -17,6 +18,13 @@ TokenStream generate_fields(Ast& ast, const ItemInput& item,
 // The name a field is bound by: its own identifier, or `__wipelet_field_N`.
 void field_ident(const Ast& ast, uint32_t n, const FieldDef& field,
                  TokenStream& out);
+
+// The options of `attr` when it is the list form `#[wipelet(...)]`; false
+// for every other attribute. Aborts with "error parsing attribute: ..."
+// when the list does not parse, showing the whole attribute or, with
+// `whole` false, its list form.
+bool wipelet_options(Ast& ast, NodeIndex attr, bool whole,
+                     std::vector<MetaEntry>& options);
 
 // Whether the attributes carry `#[wipelet(skip)]`; aborts on a repeated
 // skip or an option list that does not parse.
