@@ -3,6 +3,7 @@
 #
 #   tools/fuzz.sh expand|abi SECONDS [LIBFUZZER OPTION...]
 #
+# With SECONDS 0 it builds both targets and writes the seeds, and runs none.
 # expand: Rust source through the lexer, parser, options and both derives
 # (tools/fuzz_expand.cpp); abi: token buffers through the C entry point
 # (tools/fuzz_abi.cpp). Builds with clang into build-fuzz/ (or
@@ -27,7 +28,9 @@ corpus=../shared/corpus/dev.jsonl.xz
 if [ ! -f "$build/CMakeCache.txt" ]; then
   CC=clang CXX=clang++ cmake -S . -B "$build" -DWIPELET_FUZZ=ON >/dev/null
 fi
-cmake --build "$build" --parallel 4 --target "fuzz_$target" fuzz_seeds >/dev/null
+targets=("fuzz_$target")
+[ "$seconds" = 0 ] && targets=(fuzz_expand fuzz_abi)
+cmake --build "$build" --parallel 4 --target "${targets[@]}" fuzz_seeds >/dev/null
 
 seeds=$build/seeds-every-$every
 if [ ! -d "$seeds/$target" ]; then
@@ -40,6 +43,7 @@ if [ ! -d "$seeds/$target" ]; then
   fi
   mv "$seeds.tmp" "$seeds"
 fi
+[ "$seconds" = 0 ] && exit 0
 mkdir -p "$build/corpus/$target" "$build/artifacts"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1}
