@@ -24,14 +24,17 @@ SKIP = 77
 
 def tokens(rust_tokens, text):
     """The tokens of `text`, without what the compiler's printer leaves out
-    or adds by itself: the optional comma after a block (a match arm's
-    body), and `r#` on identifiers that are not keywords."""
+    or adds by itself: optional commas (after a block such as a match arm's
+    body, and trailing ones before a closing bracket or a where clause's
+    `{`), and `r#` on identifiers that are not keywords."""
     run = subprocess.run([rust_tokens, "-"], input=text.encode(),
                          capture_output=True, check=True)
     out = []
     for tok in run.stdout.decode().split("\n")[:-1]:
         if tok == "," and out and out[-1] == "}":
             continue
+        if tok in ("{", "}", ")", "]", ">") and out and out[-1] == ",":
+            out.pop()
         if tok.startswith("r#"):
             tok = tok[2:]
         out.append(tok)

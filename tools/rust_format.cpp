@@ -201,7 +201,9 @@ class Layout {
              p.close != Delimiter::None || p.c == '&';
     }
     if (cur.c == '!' && ident_before) return true;  // a macro
-    if (cur.c == '<') return p.kind == TokenKind::Ident;
+    if (cur.c == '<')  // generics, but `where <T as Tr>::A: B`
+      return p.kind == TokenKind::Ident &&
+             (!spaced_keyword(p.word) || p.word == "impl" || p.word == "for");
     if (cur.c == '>') return true;
     if (cur.open == Delimiter::Parenthesis || cur.open == Delimiter::Bracket)
       return ident_before || p.c == '!' || p.c == '>' ||

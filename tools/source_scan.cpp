@@ -74,7 +74,7 @@ TokenIndex to_end(const TokenBuffer& b, TokenIndex p, TokenIndex end,
       bool after_joint = prev != kNone && b[prev].kind == TokenKind::Punct &&
                          b[prev].spacing == Spacing::Joint;
       char pc = after_joint ? b.punct_char(prev) : 0;
-      if (c == '<' && pc != '<') {
+      if (c == '<') {
         ++angle;
       } else if (c == '>' && pc != '-' && pc != '=' && angle > 0) {
         --angle;  // `->` and `=>` close nothing

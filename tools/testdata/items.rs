@@ -94,3 +94,16 @@ where
 pub struct r#Raw {
     r#type: u8,
 }
+
+pub fn first<I: Iterator>(mut it: I) -> Option<<I as Iterator>::Item> {
+    it.next()
+}
+
+#[derive(WipeletOnDrop)]
+pub struct Buffered<I: Iterator>
+where
+    <I as Iterator>::Item: Wipelet,
+{
+    pending: Vec<<I as Iterator>::Item>,
+    source: I,
+}
