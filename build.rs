@@ -2,115 +2,174 @@
 //! static library in `OUT_DIR` and links it, with the C++ runtime, into the
 //! proc-macro crate.
 //!
-//! Honours `CXX` (a compiler, possibly behind a wrapper: `ccache c++`),
-//! `CXXFLAGS` (appended after our own flags) and `AR`. A proc macro's build
-//! script is always handed `OPT_LEVEL=0`, so the optimisation level is chosen
-//! here.
+//! Every clean build of every crate that derives pays for this script: its
+//! own compile, then the C++ compile. So it is plain code (no threads, no
+//! generic helpers) that starts the compilers as child processes and waits.
+//!
+//! The compiler, its flags and the archiver are looked up as for other crates
+//! that build C or C++: for variable `V` and the target being built (for a
+//! proc macro, the host), `V_<target>`, `V_<target_with_underscores>`,
+//! `HOST_V` (`TARGET_V` when cross-compiling), then `V`; for `V` in `CXX`,
+//! `CXXFLAGS`, `AR` and `CXXSTDLIB`. A proc macro's build script is always
+//! handed `OPT_LEVEL=0`, so the optimisation levels are chosen here.
 
 use std::env;
-use std::fs;
+use std::fs::{self, File};
 use std::path::{Path, PathBuf};
-use std::process::{self, Command};
-use std::sync::atomic::{AtomicBool, AtomicUsize, Ordering};
-use std::sync::Arc;
-use std::thread;
+use std::process::{self, Child, Command, Stdio};
 
 const LIB_NAME: &str = "wipelet_core";
+
+// Sources that the derives reach only for bound strings (`bound = "..."`,
+// which are lexed and parsed) or for patterns inside expressions, which type
+// definitions rarely hold: compiled at `-O0`. Over the corpus of real-world
+// definitions, each of them at `-O0` leaves the expansion time within the
+// noise (under 3%), while the rest of the core at `-O0` expands about 5x
+// slower than at `-O1`. The lexer is the longest of them to compile.
+const COLD: &[&str] = &[
+    "model/lexer.cpp",
+    "model/xid_tables.cpp",
+    "model/parse_pat.cpp",
+    "attrs/bounds.cpp",
+];
+
+// Compile cost of a source, estimated from its count of `;` (statements and
+// declarations). Fitted to g++ 12 at `-O1` (about 0.4 ms per `;`): a source
+// costs 125 more, and the standard headers that every unit includes cost 325
+// per unit (0.13 s); at `-O0` a source costs about half. The estimate is off
+// by a third either way for some sources.
+const SOURCE_COST: u64 = 125;
+const UNIT_COST: u64 = 325;
+
+/// A translation unit: the sources it includes and their optimisation level.
+struct Unit {
+    sources: Vec<PathBuf>,
+    cold: bool,
+}
+
+/// The platform's conventions: `cl` and `lib` for MSVC targets, otherwise
+/// a driver like `c++` and `ar`.
+struct Toolchain {
+    msvc: bool,
+    cxx: Vec<String>,
+    cxx_var: String,
+    ar: Vec<String>,
+    ar_var: String,
+    flags: Vec<String>,
+}
 
 fn main() {
     let manifest_dir =
         PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("CARGO_MANIFEST_DIR"));
     let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("OUT_DIR"));
     let src_dir = manifest_dir.join("src");
-
     println!("cargo:rerun-if-changed=build.rs");
-    let cxx = tool("CXX", "c++");
-    let ar = tool("AR", "ar");
-    let user_flags = words("CXXFLAGS");
-    println!("cargo:rerun-if-env-changed=CXXSTDLIB");
+
+    let msvc = env::var("CARGO_CFG_TARGET_ENV").unwrap_or_default() == "msvc";
+    let (cxx, cxx_var) = tool("CXX", if msvc { "cl" } else { "c++" });
+    let (ar, ar_var) = tool("AR", if msvc { "lib" } else { "ar" });
+    let user_flags = split(&lookup("CXXFLAGS").unwrap_or_default().1);
+    let release = env::var("PROFILE").unwrap_or_default() == "release";
+    let mut flags = Vec::new();
+    if msvc {
+        let crt_static = env::var("CARGO_CFG_TARGET_FEATURE")
+            .unwrap_or_default()
+            .split(',')
+            .any(|f| f == "crt-static");
+        flags.push("/nologo".to_string());
+        flags.push("/std:c++17".to_string());
+        flags.push("/EHsc".to_string());
+        flags.push(if crt_static { "/MT" } else { "/MD" }.to_string());
+        flags.push(format!("/I{}", src_dir.display()));
+    } else {
+        flags.push("-std=c++17".to_string());
+        if env::var("CARGO_CFG_TARGET_OS").unwrap_or_default() != "windows" {
+            flags.push("-fPIC".to_string());
+        }
+        flags.push(format!("-I{}", src_dir.display()));
+    }
+    if release {
+        flags.push(if msvc { "/DNDEBUG" } else { "-DNDEBUG" }.to_string());
+    }
+    let tc = Toolchain {
+        msvc,
+        cxx,
+        cxx_var,
+        ar,
+        ar_var,
+        flags,
+    };
 
     let mut sources = Vec::new();
     collect_core_files(&src_dir, &mut sources);
-    sources.sort_by_key(|src| std::cmp::Reverse(compile_cost(src)));
+    let jobs = env::var("NUM_JOBS")
+        .ok()
+        .and_then(|n| n.parse::<usize>().ok())
+        .unwrap_or(1)
+        .max(1);
+    let slots = plan(&src_dir, sources, jobs);
 
-    // `-O1`: every user pays this compile in each clean build, and it costs
-    // about half of `-O2` for an expansion within a fifth as fast.
-    let mut flags: Vec<String> = ["-std=c++17", "-O1", "-fPIC"]
-        .iter()
-        .map(|s| s.to_string())
-        .collect();
-    if env::var("PROFILE").map(|p| p == "release").unwrap_or(false) {
-        flags.push("-DNDEBUG".to_string());
-    }
-    flags.push("-I".to_string());
-    flags.push(src_dir.display().to_string());
-    flags.extend(user_flags.iter().cloned());
-
-    // One translation unit per job, each including a share of the sources:
-    // every unit pays for the standard headers once, and the units still
-    // compile in parallel. A source's cost is taken as its count of `;`
-    // (statements and declarations; generated tables have few), and the
-    // sources are dealt out costliest first to the cheapest unit so far.
     let obj_root = out_dir.join("core");
     fs::create_dir_all(&obj_root)
         .unwrap_or_else(|e| fail(&format!("cannot create {}: {}", obj_root.display(), e)));
-    let units = job_count().min(sources.len()).max(1);
-    let mut shares: Vec<(u64, String)> = vec![(0, String::new()); units];
-    for src in &sources {
-        let size = compile_cost(src);
-        let lightest = (0..units).min_by_key(|&u| shares[u].0).unwrap_or(0);
-        shares[lightest].0 += size;
-        shares[lightest].1 += &format!("#include \"{}\"\n", src.display());
-    }
-    let jobs: Vec<(PathBuf, PathBuf)> = shares
-        .iter()
-        .enumerate()
-        .map(|(u, (_, includes))| {
-            let unit = obj_root.join(format!("core_{}.cpp", u));
-            // Rewritten only when changed, so that a rebuild recompiles
-            // nothing that did not change.
-            if fs::read_to_string(&unit).ok().as_deref() != Some(includes.as_str()) {
-                fs::write(&unit, includes)
-                    .unwrap_or_else(|e| fail(&format!("cannot write {}: {}", unit.display(), e)));
-            }
-            (unit.clone(), unit.with_extension("o"))
-        })
-        .collect();
+    let objects = compile(&tc, &user_flags, &slots, &obj_root, &out_dir);
 
-    compile_all(&cxx, &flags, &jobs, &out_dir, &manifest_dir);
-
-    let lib = out_dir.join(format!("lib{}.a", LIB_NAME));
+    let lib = out_dir.join(if msvc {
+        format!("{}.lib", LIB_NAME)
+    } else {
+        format!("lib{}.a", LIB_NAME)
+    });
     let _ = fs::remove_file(&lib);
-    let mut archive = command(&ar);
-    archive.arg("crs").arg(&lib);
-    archive.args(jobs.iter().map(|(_, obj)| obj));
+    let mut archive = command(&tc.ar);
+    if msvc {
+        archive
+            .arg("/NOLOGO")
+            .arg(format!("/OUT:{}", lib.display()));
+    } else {
+        archive.arg("crs").arg(&lib);
+    }
+    archive.args(&objects);
     match archive.output() {
         Ok(out) if out.status.success() => {}
         Ok(out) => {
             eprint!("{}", String::from_utf8_lossy(&out.stderr));
             fail(&format!(
-                "archiving the C++ core with `{}` failed",
-                ar.join(" ")
+                "archiving the C++ core with `{}` (from {}) failed",
+                tc.ar.join(" "),
+                tc.ar_var
             ));
         }
         Err(e) => fail(&format!(
-            "cannot run the archiver `{}`: {} (set AR to choose another)",
-            ar.join(" "),
+            "cannot run the archiver `{}` (from {}): {}",
+            tc.ar.join(" "),
+            tc.ar_var,
             e
         )),
     }
 
     println!("cargo:rustc-link-search=native={}", out_dir.display());
     println!("cargo:rustc-link-lib=static={}", LIB_NAME);
-    if env::var("CARGO_CFG_TARGET_OS")
-        .map(|os| os == "linux")
-        .unwrap_or(false)
-    {
+    let target_os = env::var("CARGO_CFG_TARGET_OS").unwrap_or_default();
+    if target_os == "linux" {
         // A symbol missing from the core fails the link here, not later when
         // the compiler cannot load the macro.
         println!("cargo:rustc-link-arg=-Wl,-z,defs");
     }
-    if let Some(runtime) = cxx_runtime(&cxx, &user_flags) {
+    // The C++ runtime: `CXXSTDLIB` when set (empty: none); none for MSVC,
+    // whose objects name theirs; libc++ where it is the platform's or the
+    // flags ask for it; libstdc++ otherwise.
+    let asks = |flag: &str| tc.cxx.iter().chain(&user_flags).any(|f| f == flag);
+    let runtime = match lookup("CXXSTDLIB") {
+        Some((_, lib)) => lib,
+        None if msvc => String::new(),
+        None if asks("-stdlib=libc++") => "c++".to_string(),
+        None if asks("-stdlib=libstdc++") => "stdc++".to_string(),
+        None if matches!(target_os.as_str(), "macos" | "ios" | "freebsd" | "openbsd") => {
+            "c++".to_string()
+        }
+        None => "stdc++".to_string(),
+    };
+    if !runtime.is_empty() {
         println!("cargo:rustc-link-lib={}", runtime);
     }
     // The compile-fail tests run their fixtures through the same compiler.
@@ -119,25 +178,48 @@ fn main() {
     }
 }
 
-/// The words of an environment variable, split on whitespace.
-fn words(var: &str) -> Vec<String> {
-    println!("cargo:rerun-if-env-changed={}", var);
-    env::var(var)
-        .unwrap_or_default()
-        .split_whitespace()
-        .map(String::from)
-        .collect()
+/// The first of `V_<target>`, `V_<target_with_underscores>`, `HOST_V` (or
+/// `TARGET_V`) and `V` that is set: its name and value. Cargo reruns the
+/// script when any variable looked at changes.
+fn lookup(var: &str) -> Option<(String, String)> {
+    let target = env::var("TARGET").unwrap_or_default();
+    let kind = if env::var("HOST").unwrap_or_default() == target {
+        "HOST"
+    } else {
+        "TARGET"
+    };
+    let names = [
+        format!("{}_{}", var, target),
+        format!("{}_{}", var, target.replace('-', "_")),
+        format!("{}_{}", kind, var),
+        var.to_string(),
+    ];
+    for name in names {
+        println!("cargo:rerun-if-env-changed={}", name);
+        if let Ok(value) = env::var(&name) {
+            return Some((name, value));
+        }
+    }
+    None
 }
 
-/// A tool from an environment variable (possibly a wrapper and its tool),
-/// or the fallback.
-fn tool(var: &str, fallback: &str) -> Vec<String> {
-    let found = words(var);
-    if found.is_empty() {
-        vec![fallback.to_string()]
-    } else {
-        found
+fn split(words: &str) -> Vec<String> {
+    words.split_whitespace().map(String::from).collect()
+}
+
+/// A tool (possibly a wrapper and its tool: `ccache c++`) and the variable
+/// it came from, or the default.
+fn tool(var: &str, default: &str) -> (Vec<String>, String) {
+    if let Some((name, value)) = lookup(var) {
+        let words = split(&value);
+        if !words.is_empty() {
+            return (words, name);
+        }
     }
+    (
+        vec![default.to_string()],
+        format!("the default; set {} to choose another", var),
+    )
 }
 
 fn command(tool: &[String]) -> Command {
@@ -155,180 +237,244 @@ fn collect_core_files(dir: &Path, sources: &mut Vec<PathBuf>) {
     while let Some(dir) = pending.pop() {
         let entries = fs::read_dir(&dir)
             .unwrap_or_else(|e| fail(&format!("cannot read {}: {}", dir.display(), e)));
-        for entry in entries {
-            let path = entry
-                .unwrap_or_else(|e| fail(&format!("cannot read {}: {}", dir.display(), e)))
-                .path();
+        for entry in entries.flatten() {
+            let path = entry.path();
+            let name = path.file_name().and_then(|n| n.to_str()).unwrap_or("");
             if path.is_dir() {
                 pending.push(path);
-                continue;
-            }
-            let name = path.file_name().and_then(|n| n.to_str()).unwrap_or("");
-            if name.ends_with("_test.cpp") {
-                continue;
-            }
-            if name.ends_with(".cpp") {
+            } else if name.ends_with(".cpp") && !name.ends_with("_test.cpp") {
                 sources.push(path);
             }
         }
     }
 }
 
-/// A rough measure of how long a source takes to compile.
-fn compile_cost(src: &Path) -> u64 {
-    fs::read(src)
-        .map(|text| text.iter().filter(|&&b| b == b';').count() as u64)
-        .unwrap_or(0)
-}
-
-/// How many compilers to run at once: cargo's jobs.
-fn job_count() -> usize {
-    env::var("NUM_JOBS")
-        .ok()
-        .and_then(|n| n.parse::<usize>().ok())
-        .or_else(|| thread::available_parallelism().ok().map(|n| n.get()))
-        .unwrap_or(1)
-        .max(1)
-}
-
-/// Compiles the translation units, one thread each.
-fn compile_all(
-    cxx: &[String],
-    flags: &[String],
-    jobs: &[(PathBuf, PathBuf)],
-    out_dir: &Path,
-    root: &Path,
-) {
-    let threads = jobs.len().max(1);
-
-    let jobs = Arc::new(jobs.to_vec());
-    let next = Arc::new(AtomicUsize::new(0));
-    let stop = Arc::new(AtomicBool::new(false));
-    let workers: Vec<_> = (0..threads)
-        .map(|_| {
-            let (jobs, next, stop) = (jobs.clone(), next.clone(), stop.clone());
-            let (cxx, flags) = (cxx.to_vec(), flags.to_vec());
-            thread::spawn(move || {
-                let mut done = Vec::new();
-                loop {
-                    let i = next.fetch_add(1, Ordering::SeqCst);
-                    if i >= jobs.len() || stop.load(Ordering::SeqCst) {
-                        return done;
-                    }
-                    let (src, obj) = &jobs[i];
-                    let mut compile = command(&cxx);
-                    compile.args(&flags).arg("-c").arg(src).arg("-o").arg(obj);
-                    let result = compile.output();
-                    if result.is_err() {
-                        stop.store(true, Ordering::SeqCst);
-                    }
-                    done.push((i, result));
-                }
-            })
-        })
-        .collect();
-    let mut results = Vec::new();
-    for worker in workers {
-        results.extend(worker.join().expect("compile worker panicked"));
+/// Cuts the sources into translation units and deals the units out to
+/// `jobs` slots, whose units compile one after another while the slots run
+/// side by side. A unit includes several sources, so it pays for the
+/// standard headers once; the `-O0` sources make one unit of their own.
+///
+/// The cold unit goes to the first slot. Then, costliest source first, a
+/// source joins the least loaded unit that it fits into well short of the
+/// longest slot, else opens a unit in the least loaded slot without one, else joins
+/// the least loaded slot. With two jobs this balances two slots of about half
+/// the work each; with many jobs the longest slot is the costliest source
+/// alone, and the other sources share units shorter than it rather than
+/// each paying for the headers.
+fn plan(src_dir: &Path, mut sources: Vec<PathBuf>, jobs: usize) -> Vec<Vec<Unit>> {
+    let mut slots: Vec<Vec<Unit>> = Vec::new();
+    let mut load = vec![0u64; jobs];
+    let mut hot_unit: Vec<Option<usize>> = vec![None; jobs];
+    for _ in 0..jobs {
+        slots.push(Vec::new());
     }
-    results.sort_by_key(|(i, _)| *i);
-    let mut failed = Vec::new();
-    for (i, result) in results {
-        match result {
-            Err(e) => fail(&format!(
-                "no working C++17 compiler: tried `{}`: {} (set CXX to choose one)",
-                cxx.join(" "),
-                e
-            )),
-            Ok(out) if out.status.success() => {
-                for line in String::from_utf8_lossy(&out.stderr).lines() {
-                    println!("cargo:warning={}", line);
-                }
-            }
-            Ok(out) => failed.push((i, out.stderr)),
+    // The cold sources in the order listed, the others with their costs.
+    let mut cold = Vec::new();
+    let mut costs = Vec::new();
+    for name in COLD {
+        if let Some(k) = sources.iter().position(|s| {
+            s.strip_prefix(src_dir)
+                .map_or(false, |r| r == Path::new(name))
+        }) {
+            load[0] += cost_of(&sources[k]) / 2;
+            cold.push(sources.remove(k));
         }
     }
-    if failed.is_empty() {
+    for src in &sources {
+        costs.push(cost_of(src));
+    }
+    if !cold.is_empty() {
+        load[0] += UNIT_COST;
+        slots[0].push(Unit {
+            sources: cold,
+            cold: true,
+        });
+    }
+    while !sources.is_empty() {
+        let mut next = 0;
+        for k in 0..sources.len() {
+            if costs[k] > costs[next] || (costs[k] == costs[next] && sources[k] < sources[next]) {
+                next = k;
+            }
+        }
+        let src = sources.swap_remove(next);
+        let cost = costs.swap_remove(next);
+        // Joining is allowed up to four fifths of the longest slot, for the
+        // estimate's error.
+        let room = *load.iter().max().unwrap_or(&0) * 4 / 5;
+        let mut fits = None;
+        let mut open = None;
+        let mut least = 0;
+        for s in 0..jobs {
+            if hot_unit[s].is_some()
+                && load[s] + cost <= room
+                && fits.map_or(true, |f| load[s] < load[f])
+            {
+                fits = Some(s);
+            }
+            if hot_unit[s].is_none() && open.map_or(true, |o| load[s] < load[o]) {
+                open = Some(s);
+            }
+            if load[s] < load[least] {
+                least = s;
+            }
+        }
+        let slot = fits.or(open).unwrap_or(least);
+        if hot_unit[slot].is_none() {
+            hot_unit[slot] = Some(slots[slot].len());
+            slots[slot].push(Unit {
+                sources: Vec::new(),
+                cold: false,
+            });
+            load[slot] += UNIT_COST;
+        }
+        load[slot] += cost;
+        let unit = hot_unit[slot].unwrap_or(0);
+        slots[slot][unit].sources.push(src);
+    }
+    slots
+}
+
+/// A source's estimated compile cost at `-O1`.
+fn cost_of(src: &Path) -> u64 {
+    let semicolons = fs::read(src).map_or(0, |t| t.iter().filter(|&&b| b == b';').count());
+    SOURCE_COST + semicolons as u64
+}
+
+/// Writes and compiles every unit, each slot's units in turn and the slots
+/// at once; returns the objects. Each compiler's messages go to a file, so
+/// that no pipe fills while another compiler is waited for.
+fn compile(
+    tc: &Toolchain,
+    user_flags: &[String],
+    slots: &[Vec<Unit>],
+    obj_root: &Path,
+    out_dir: &Path,
+) -> Vec<PathBuf> {
+    let mut units: Vec<(PathBuf, PathBuf, bool)> = Vec::new();
+    for slot in slots {
+        for unit in slot {
+            let mut text = String::new();
+            for src in &unit.sources {
+                text += &format!("#include \"{}\"\n", src.display());
+            }
+            let path = obj_root.join(format!("core_{}.cpp", units.len()));
+            // Rewritten only when changed, so that a rebuild recompiles
+            // nothing that did not change.
+            if fs::read_to_string(&path).ok().as_deref() != Some(text.as_str()) {
+                fs::write(&path, text)
+                    .unwrap_or_else(|e| fail(&format!("cannot write {}: {}", path.display(), e)));
+            }
+            let obj = path.with_extension(if tc.msvc { "obj" } else { "o" });
+            units.push((path, obj, unit.cold));
+        }
+    }
+
+    let mut first = 0;
+    let mut running: Vec<(usize, usize, Child)> = Vec::new();
+    for slot in slots {
+        if !slot.is_empty() {
+            running.push((
+                first,
+                first + slot.len(),
+                spawn(tc, user_flags, &units[first]),
+            ));
+        }
+        first += slot.len();
+    }
+    let mut failed = Vec::new();
+    for (mut at, end, mut child) in running {
+        loop {
+            let ok = child.wait().map(|s| s.success()).unwrap_or(false);
+            let log = fs::read_to_string(units[at].0.with_extension("log")).unwrap_or_default();
+            if ok {
+                for line in log.lines() {
+                    println!("cargo:warning={}", line);
+                }
+            } else {
+                eprint!("{}", log);
+                failed.push(at);
+            }
+            at += 1;
+            if at == end {
+                break;
+            }
+            child = spawn(tc, user_flags, &units[at]);
+        }
+    }
+    if !failed.is_empty() {
+        diagnose(tc, user_flags, out_dir);
+        let mut names = String::new();
+        for at in failed {
+            names += &format!(" {}", units[at].0.display());
+        }
+        fail(&format!("compiling the C++ core failed in{}", names));
+    }
+    units.into_iter().map(|(_, obj, _)| obj).collect()
+}
+
+/// Starts the compiler on a unit, at the unit's optimisation level and with
+/// the user's flags last.
+fn spawn(tc: &Toolchain, user_flags: &[String], unit: &(PathBuf, PathBuf, bool)) -> Child {
+    let (src, obj, cold) = unit;
+    let log = File::create(src.with_extension("log"))
+        .unwrap_or_else(|e| fail(&format!("cannot write in {}: {}", src.display(), e)));
+    let mut cmd = command(&tc.cxx);
+    cmd.args(&tc.flags);
+    if tc.msvc {
+        cmd.arg(if *cold { "/Od" } else { "/O1" });
+        cmd.args(user_flags)
+            .arg("/c")
+            .arg(format!("/Fo{}", obj.display()));
+    } else {
+        cmd.arg(if *cold { "-O0" } else { "-O1" });
+        cmd.args(user_flags).arg("-c").arg("-o").arg(obj);
+    }
+    cmd.arg(src).stdout(Stdio::null()).stderr(log);
+    cmd.spawn().unwrap_or_else(|e| {
+        fail(&format!(
+            "cannot run the C++ compiler `{}` (from {}): {}",
+            tc.cxx.join(" "),
+            tc.cxx_var,
+            e
+        ))
+    })
+}
+
+/// After a failed compile, tells a compiler that cannot build a minimal
+/// C++17 file from a broken source, with the compiler's first error line.
+fn diagnose(tc: &Toolchain, user_flags: &[String], out_dir: &Path) {
+    let probe = out_dir.join("cxx17_probe.cpp");
+    let source = "#include <string_view>\n#if __cplusplus < 201703L && _MSVC_LANG < 201703L\n\
+                  #error \"not C++17\"\n#endif\n\
+                  inline constexpr std::string_view kProbe = \"ok\";\n";
+    if fs::write(&probe, source).is_err() {
         return;
     }
-    // A compiler that fails everywhere is reported in one line, not with the
-    // errors of every translation unit.
-    if let Err(first_error) = compiles_cxx17(cxx, flags, out_dir) {
-        fail(&format!(
-            "no working C++17 compiler: tried `{}`, which cannot compile a minimal C++17 file{} (set CXX to choose one)",
-            cxx.join(" "),
-            first_error.map_or(String::new(), |e| format!(": {}", e))
-        ));
+    let unit = (
+        probe.clone(),
+        probe.with_extension(if tc.msvc { "obj" } else { "o" }),
+        true,
+    );
+    if spawn(tc, user_flags, &unit)
+        .wait()
+        .map(|s| s.success())
+        .unwrap_or(true)
+    {
+        return;
     }
-    let mut names = Vec::new();
-    for (i, stderr) in failed {
-        eprint!("{}", String::from_utf8_lossy(&stderr));
-        names.push(
-            jobs[i]
-                .0
-                .strip_prefix(root)
-                .unwrap_or(&jobs[i].0)
-                .display()
-                .to_string(),
-        );
-    }
+    let log = fs::read_to_string(probe.with_extension("log")).unwrap_or_default();
+    let first = log.lines().find(|l| l.contains("error")).unwrap_or("");
     fail(&format!(
-        "compiling the C++ core failed in {}",
-        names.join(", ")
+        "no working C++17 compiler: `{}` (from {}) cannot compile a minimal C++17 file{}{}",
+        tc.cxx.join(" "),
+        tc.cxx_var,
+        if first.is_empty() { "" } else { ": " },
+        first
+            .replace(&out_dir.display().to_string(), "")
+            .trim_start_matches('/')
+            .trim()
     ));
-}
-
-/// Whether the compiler builds a minimal C++17 translation unit; asked only
-/// after a failure, to tell an unusable compiler from a broken source. The
-/// error is the compiler's first error line, if it printed one.
-fn compiles_cxx17(cxx: &[String], flags: &[String], out_dir: &Path) -> Result<(), Option<String>> {
-    let probe = out_dir.join("cxx17_probe.cpp");
-    let source = "#include <string_view>\n\
-                  #if __cplusplus < 201703L\n#error \"not C++17\"\n#endif\n\
-                  inline constexpr std::string_view kProbe = \"ok\";\n\
-                  int probe() { if constexpr (kProbe.size() == 2) return 0; else return 1; }\n";
-    fs::write(&probe, source).map_err(|e| Some(e.to_string()))?;
-    let out = command(cxx)
-        .args(flags)
-        .arg("-c")
-        .arg(&probe)
-        .arg("-o")
-        .arg(out_dir.join("cxx17_probe.o"))
-        .output()
-        .map_err(|e| Some(e.to_string()))?;
-    if out.status.success() {
-        return Ok(());
-    }
-    let stderr =
-        String::from_utf8_lossy(&out.stderr).replace(&format!("{}", out_dir.display()), "");
-    Err(stderr
-        .lines()
-        .find(|line| line.contains("error"))
-        .map(|line| line.trim_start_matches('/').trim().to_string()))
-}
-
-/// The C++ runtime to link: `CXXSTDLIB` when set (empty: none), libc++ where
-/// it is the platform's or the flags ask for it, libstdc++ otherwise.
-fn cxx_runtime(cxx: &[String], user_flags: &[String]) -> Option<String> {
-    if let Ok(lib) = env::var("CXXSTDLIB") {
-        return if lib.is_empty() { None } else { Some(lib) };
-    }
-    let target_os = env::var("CARGO_CFG_TARGET_OS").unwrap_or_default();
-    let target_env = env::var("CARGO_CFG_TARGET_ENV").unwrap_or_default();
-    if target_env == "msvc" {
-        return None;
-    }
-    let asks = |flag: &str| cxx.iter().chain(user_flags).any(|f| f == flag);
-    if asks("-stdlib=libc++") {
-        return Some("c++".to_string());
-    }
-    if asks("-stdlib=libstdc++") {
-        return Some("stdc++".to_string());
-    }
-    match target_os.as_str() {
-        "macos" | "ios" | "freebsd" | "openbsd" => Some("c++".to_string()),
-        _ => Some("stdc++".to_string()),
-    }
 }
 
 /// Stops the build with one line.
