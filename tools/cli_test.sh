@@ -121,6 +121,16 @@ bytes=''
 bad_input_case single-empty 1 'wipelet-expand: IN: empty input' --derive parse IN
 bad_input_case single-missing 1 'wipelet-expand: cannot read DIR/missing.rs: No such file or directory' --derive parse DIR/missing.rs
 bad_input_case single-directory 1 'wipelet-expand: cannot read DIR: Is a directory' --derive parse DIR
+if [ "$(id -u)" != 0 ]; then
+  bytes='struct S;'
+  printf "$bytes" >"$tmp/locked.rs"
+  chmod 000 "$tmp/locked.rs"
+  bad_input_case single-unreadable 1 'wipelet-expand: cannot read DIR/locked.rs: Permission denied' --derive parse DIR/locked.rs
+  bad_input_case file-unreadable 1 'wipelet-expand: cannot read DIR/locked.rs: Permission denied' DIR/locked.rs
+else
+  echo "skipped: unreadable-file cases (root reads every file)"
+fi
+bytes=''
 bad_input_case batch-empty 1 'wipelet-expand: IN: empty input' --batch IN
 bytes='\n  \n'
 bad_input_case batch-blank 1 'wipelet-expand: IN: no JSON lines' --batch IN

@@ -59,8 +59,36 @@ std::string item_path(const ScannedFile& file, const ScannedItem& item) {
   return s;
 }
 
-const char* const kNotAType =
-    "`derive` may only be applied to `struct`s, `enum`s and `union`s";
+DeriveResult run_item_derive(const ScannedFile& file, const ScannedItem& item,
+                             size_t k) {
+  DeriveResult r;
+  const DeriveUse& d = item.derives[k];
+  if (!item.is_type) {  // the compiler points at the attribute
+    r.pos = span_position(file, kCallSite, item.attrs[d.attr]);
+    r.message =
+        "`derive` may only be applied to `struct`s, `enum`s and `union`s";
+    return r;
+  }
+  Ast ast;
+  derive_input(file, item, k, ast);
+  Outcome o =
+      run_mode(ast, d.derive == Derive::Wipelet ? Mode::Wipelet : Mode::OnDrop);
+  switch (o.kind) {
+    case Kind::Ok:
+      r.ok = true;
+      r.tokens = std::move(o.out);
+      break;
+    case Kind::CompileError:  // at the error's span
+      r.pos = span_position(file, o.span, d.path);
+      r.message = std::move(o.out);
+      break;
+    case Kind::Abort:  // at the derive's name, as a derive's panic
+      r.pos = span_position(file, kCallSite, d.path);
+      r.message = std::move(o.out);
+      break;
+  }
+  return r;
+}
 
 int expand_files(const std::vector<const char*>& files, Layout layout) {
   int status = 0;
@@ -74,35 +102,20 @@ int expand_files(const std::vector<const char*>& files, Layout layout) {
     std::vector<std::pair<std::string, std::string>> chunks;
     for (const ScannedItem& item : file.items) {
       for (size_t k = 0; k < item.derives.size(); ++k) {
-        const DeriveUse& d = item.derives[k];
-        SourcePos at = span_position(file, kCallSite, d.path);
-        if (!item.is_type) {  // reported at the attribute
-          report_error(name, span_position(file, kCallSite, item.attrs[d.attr]),
-                       kNotAType, status);
-          continue;
-        }
-        Ast ast;
-        derive_input(file, item, k, ast);
-        Outcome o = run_mode(
-            ast, d.derive == Derive::Wipelet ? Mode::Wipelet : Mode::OnDrop);
-        if (o.kind == Kind::CompileError) {
-          report_error(name, span_position(file, o.span, d.path), o.out,
-                       status);
-          continue;
-        }
-        if (o.kind == Kind::Abort) {
-          report_error(name, at, o.out, status);
+        DeriveResult r = run_item_derive(file, item, k);
+        if (!r.ok) {
+          report_error(name, r.pos, r.message, status);
           continue;
         }
         SourcePos line = span_position(file, kCallSite, item.ident);
         std::string comment = "// #[derive(";
-        comment += derive_name(d.derive);
+        comment += derive_name(item.derives[k].derive);
         comment += ")] ";
         comment += file.buf.text_of(item.keyword);
         comment += ' ';
         comment += item_path(file, item);
         comment += " at " + name + ":" + std::to_string(line.line);
-        chunks.emplace_back(std::move(comment), std::move(o.out));
+        chunks.emplace_back(std::move(comment), std::move(r.tokens));
       }
     }
     if (chunks.empty()) continue;

@@ -27,8 +27,16 @@ bool load_file(const char* path, std::string& name, ScannedFile& file,
 void report_error(const std::string& name, SourcePos pos,
                   const std::string& message, int& status);
 
-// The compiler's message for a derive written on another kind of item.
-extern const char* const kNotAType;
+// One derive of an item run: its output tokens, or the error the compiler
+// would show and its place.
+struct DeriveResult {
+  bool ok = false;
+  std::string tokens;
+  SourcePos pos{0, 0};
+  std::string message;
+};
+DeriveResult run_item_derive(const ScannedFile& file, const ScannedItem& item,
+                             size_t k);
 
 // The item as the comment line and the report name it: `m::S`.
 std::string item_path(const ScannedFile& file, const ScannedItem& item);

@@ -82,25 +82,12 @@ bool describe(const std::string& name, const ScannedFile& file,
               std::vector<ErrorRow>& errors) {
   bool ok = true;
   for (size_t k = 0; k < item.derives.size(); ++k) {
-    const DeriveUse& d = item.derives[k];
-    SourcePos at = span_position(file, kCallSite, d.path);
-    if (!item.is_type) {
-      errors.push_back(ErrorRow{
-          name, span_position(file, kCallSite, item.attrs[d.attr]), kNotAType});
-      ok = false;
-      continue;
-    }
-    Ast ast;
-    derive_input(file, item, k, ast);
-    Outcome o = run_mode(
-        ast, d.derive == Derive::Wipelet ? Mode::Wipelet : Mode::OnDrop);
-    if (o.kind != Kind::Ok) {
-      if (o.kind == Kind::CompileError)
-        at = span_position(file, o.span, d.path);
-      errors.push_back(ErrorRow{name, at, o.out});
+    DeriveResult r = run_item_derive(file, item, k);
+    if (!r.ok) {
+      errors.push_back(ErrorRow{name, r.pos, r.message});
       ok = false;
     }
-    row.derives.push_back(derive_name(d.derive));
+    row.derives.push_back(derive_name(item.derives[k].derive));
   }
   if (!ok) return false;
   // Every derive expanded, so reading the model again cannot fail.

@@ -138,6 +138,20 @@ class Scanner {
     }
   }
 
+  // A word before a function's `fn` (or an impl's `impl`): `unsafe`,
+  // `async`, `default`, `safe`, and `const` when a function follows; a
+  // `const` item starts with `const NAME:` instead.
+  bool qualifier(TokenIndex kw, TokenIndex end) const {
+    if (!is_any_ident(b_, kw, end)) return false;
+    std::string_view w = b_.text_of(kw);
+    if (w == "unsafe" || w == "async" || w == "default" || w == "safe")
+      return true;
+    return w == "const" && (is_ident(b_, kw + 1, end, "fn") ||
+                            is_ident(b_, kw + 1, end, "unsafe") ||
+                            is_ident(b_, kw + 1, end, "async") ||
+                            is_ident(b_, kw + 1, end, "extern"));
+  }
+
   // One item from `p`; returns the index past it. An inline module's brace
   // group is returned in `body` with the module's name.
   TokenIndex item(TokenIndex p, TokenIndex end, const std::string& module,
@@ -163,14 +177,7 @@ class Scanner {
       if (is_group(b_, p, end, Delimiter::Parenthesis)) p = b_.next(p);
     }
     TokenIndex kw = p;
-    while (
-        is_ident(b_, kw, end, "unsafe") || is_ident(b_, kw, end, "async") ||
-        is_ident(b_, kw, end, "default") || is_ident(b_, kw, end, "safe") ||
-        (is_ident(b_, kw, end, "const") && is_ident(b_, kw + 1, end, "fn")) ||
-        (is_ident(b_, kw, end, "const") &&
-         is_ident(b_, kw + 1, end, "unsafe")) ||
-        (is_ident(b_, kw, end, "const") && is_ident(b_, kw + 1, end, "async")))
-      ++kw;
+    while (qualifier(kw, end)) ++kw;
     if (is_ident(b_, kw, end, "extern") && b_.next(kw) < end &&
         b_[kw + 1].kind == TokenKind::Literal)
       kw += 2;
@@ -209,7 +216,7 @@ class Scanner {
       // functions, impls, traits, extern blocks end at their brace group.
       bool semi_only =
           word == "use" || word == "static" || word == "type" ||
-          word == "const" || word == "let" ||
+          word == "const" ||
           (word == "extern" && is_ident(b_, after_kw, end, "crate"));
       if (named) it.ident = after_kw;
       stop = to_end(b_, kw, end, !semi_only);
