@@ -208,8 +208,10 @@ result files-keep-going "$?" 1 "$(head -1 "$tmp/out")" "// #[derive(WipeletOnDro
 wipelet-expand: cannot read $tmp/missing.rs: No such file or directory
 $tmp/bad.rs:1:4: invalid UTF-8 (byte 0xFF)"
 
-input='#[derive(WipeletOnDrop)] struct S;'
-expect file-from-stdin 0 '// #[derive(WipeletOnDrop)] struct S at <stdin>:1
+# Standard input, with a shebang line the compiler would pass over.
+input='#!/usr/bin/env rust-script
+#[derive(WipeletOnDrop)] struct S;'
+expect file-from-stdin 0 '// #[derive(WipeletOnDrop)] struct S at <stdin>:2
 impl Drop for S {
     fn drop(&mut self) {
         use ::wipelet::__internal::AssertWipelet;

@@ -248,13 +248,13 @@ void print_json(const std::vector<TypeRow>& types,
     if (t.wipelet) {
       s += ", \"options\": {\"drop\": ";
       s += t.drop ? "true" : "false";
-      s += ", \"drop_deprecated\": ";
-      s += t.drop ? "true" : "false";
       s += ", \"bound\": ";
       if (t.has_bound)
         json_list(s, t.bound);
       else
         s += "null";
+      s += ", \"deprecated\": ";
+      s += t.drop ? "[\"drop\"]" : "[]";
       s += "}, \"inferred_bounds\": ";
       json_list(s, t.inferred);
     } else {

@@ -247,6 +247,18 @@ void copy_trees(const TokenBuffer& from, TokenIndex begin, TokenIndex end,
 }  // namespace
 
 void scan_source(std::string_view src, ScannedFile& out) {
+  // A first line `#!...` that does not open an inner attribute is a shebang,
+  // which the compiler passes over: blanked, so positions stay.
+  std::string blanked;
+  if (src.substr(0, 2) == "#!") {
+    size_t k = src.find_first_not_of(" \t\r\n", 2);
+    if (k == std::string_view::npos || src[k] != '[') {
+      blanked.assign(src.data(), src.size());
+      for (size_t i = 0; i < blanked.size() && blanked[i] != '\n'; ++i)
+        blanked[i] = ' ';
+      src = blanked;
+    }
+  }
   LexOptions opts;
   opts.positions = &out.positions;
   LexResult lexed = lex(src, out.buf, opts);
