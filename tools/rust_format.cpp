@@ -66,68 +66,65 @@ class Layout {
   // `inline_brace`: a short brace group without statements, kept on one
   // line (`S { a, b }`, `{ x.f() }`).
   void open(Delimiter d, bool empty, bool attribute, bool inline_brace) {
+    Open o{d, Shape::Plain, attribute, prev_.arrow};
+    if (d == Delimiter::None) {  // invisible: nothing written
+      stack_.push_back(o);
+      return;
+    }
     Prev cur;
     cur.kind = TokenKind::Group;
     cur.open = d;
     separate(cur);
-    if (d == Delimiter::Brace && inline_brace && !empty) {
+    prev_ = cur;
+    if (d != Delimiter::Brace) {
+      out += d == Delimiter::Parenthesis ? '(' : '[';
+    } else if (empty) {
+      out += "{}";
+      o.shape = Shape::Empty;
+      prev_ = Prev{};
+      prev_.kind = TokenKind::Group;
+      prev_.close = d;
+      newline_ = true;
+    } else if (inline_brace) {
       out += '{';
-      stack_.push_back(Open{d, false, false, false, prev_.arrow});
-      prev_ = cur;
-      return;
-    }
-    if (d == Delimiter::Brace) {
-      if (empty) {
-        out += "{}";
-        prev_ = Prev{};
-        prev_.kind = TokenKind::Group;
-        prev_.close = d;
-        after_block();
-        stack_.push_back(Open{d, false, true, false, false});
-        return;
-      }
+      o.shape = Shape::Inline;
+    } else {
       out += '{';
+      o.shape = Shape::Block;
       ++indent_;
       newline_ = true;
-      prev_ = cur;
-      stack_.push_back(Open{d, false, false, true, false});
-      return;
-    } else if (d != Delimiter::None) {
-      out += d == Delimiter::Parenthesis ? '(' : '[';
-      prev_ = cur;
     }
-    stack_.push_back(Open{d, attribute, false, false, false});
+    stack_.push_back(o);
   }
 
   void close() {
     Open o = stack_.back();
     stack_.pop_back();
-    if (o.done) return;
+    if (o.delim == Delimiter::None || o.shape == Shape::Empty) return;
     Prev cur;
     cur.kind = TokenKind::Group;
     cur.close = o.delim;
-    if (o.delim == Delimiter::Brace && !o.block) {
-      separate(cur);
-      out += '}';
-      prev_ = cur;
-      prev_.close = Delimiter::None;  // the line goes on
-      prev_.inline_close = true;
-      if (o.arm && in_block()) newline_ = true;
-      return;
-    }
-    if (o.delim == Delimiter::Brace) {
+    if (o.shape == Shape::Block) {
       --indent_;
       newline_ = true;
-      separate(cur);
-      out += '}';
-      prev_ = cur;
-      after_block();
-      return;
     }
-    if (o.delim != Delimiter::None)
-      out += o.delim == Delimiter::Parenthesis ? ')' : ']';
+    separate(cur);
     prev_ = cur;
-    if (o.attribute && in_block()) newline_ = true;
+    switch (o.shape) {
+      case Shape::Block:  // a new line follows, unless punctuation goes on
+        out += '}';
+        newline_ = true;
+        break;
+      case Shape::Inline:
+        out += '}';
+        prev_.close = Delimiter::None;  // the line goes on
+        prev_.inline_close = true;
+        if (o.arm && in_block()) newline_ = true;
+        break;
+      default:
+        out += o.delim == Delimiter::Parenthesis ? ')' : ']';
+        if (o.attribute && in_block()) newline_ = true;
+    }
   }
 
  private:
@@ -145,12 +142,14 @@ class Layout {
     char c = 0;
     std::string_view word;
   };
+  // How an open group is laid out: brace groups as a block over lines, on
+  // one line, or `{}`; other groups in the line.
+  enum class Shape { Plain, Block, Inline, Empty };
   struct Open {
     Delimiter delim;
+    Shape shape;
     bool attribute;  // `#[...]`
-    bool done;       // an empty brace group, written whole
-    bool block;      // a brace group laid out over lines
-    bool arm;        // a match arm's body, after `=>`
+    bool arm;        // after `=>`: a match arm's body
   };
   std::vector<Open> stack_;
   std::vector<bool> angles_;  // open `<`: whether its `>` is spaced
@@ -167,13 +166,10 @@ class Layout {
   bool in_block() const {
     for (size_t k = stack_.size(); k-- > 0;) {
       if (stack_[k].delim == Delimiter::None) continue;
-      return stack_[k].block;
+      return stack_[k].shape == Shape::Block;
     }
     return true;
   }
-
-  // After a block a new line starts, unless punctuation continues the line.
-  void after_block() { newline_ = true; }
 
   bool prefix_position() const {
     if (prev_.start || prev_.open != Delimiter::None) return true;
