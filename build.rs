@@ -251,86 +251,86 @@ fn collect_core_files(dir: &Path, sources: &mut Vec<PathBuf>) {
 
 /// Cuts the sources into translation units and deals the units out to
 /// `jobs` slots, whose units compile one after another while the slots run
-/// side by side. A unit includes several sources, so it pays for the
-/// standard headers once; the `-O0` sources make one unit of their own.
+/// side by side. A unit includes several sources of one optimisation level,
+/// so it pays for the standard headers once.
 ///
-/// The cold unit goes to the first slot. Then, costliest source first, a
-/// source joins the least loaded unit that it fits into well short of the
-/// longest slot, else opens a unit in the least loaded slot without one, else joins
-/// the least loaded slot. With two jobs this balances two slots of about half
-/// the work each; with many jobs the longest slot is the costliest source
-/// alone, and the other sources share units shorter than it rather than
-/// each paying for the headers.
-fn plan(src_dir: &Path, mut sources: Vec<PathBuf>, jobs: usize) -> Vec<Vec<Unit>> {
+/// Costliest source first, a source joins the least loaded unit of its level
+/// that it fits into well short of the longest slot, else whichever ends
+/// sooner: the least loaded unit of its level, or a new unit in the least
+/// loaded slot without one of that level. With two jobs this balances two slots of about half the work
+/// each; with many jobs the longest slot is the costliest source alone, and
+/// the other sources share units shorter than it rather than each paying for
+/// the headers.
+fn plan(src_dir: &Path, sources: Vec<PathBuf>, jobs: usize) -> Vec<Vec<Unit>> {
+    let mut todo = Vec::new();
+    for src in sources {
+        let cold = COLD.iter().any(|name| {
+            src.strip_prefix(src_dir)
+                .map_or(false, |r| r == Path::new(name))
+        });
+        let cost = if cold {
+            cost_of(&src) / 2
+        } else {
+            cost_of(&src)
+        };
+        todo.push((cost, cold, src));
+    }
     let mut slots: Vec<Vec<Unit>> = Vec::new();
-    let mut load = vec![0u64; jobs];
-    let mut hot_unit: Vec<Option<usize>> = vec![None; jobs];
     for _ in 0..jobs {
         slots.push(Vec::new());
     }
-    // The cold sources in the order listed, the others with their costs.
-    let mut cold = Vec::new();
-    let mut costs = Vec::new();
-    for name in COLD {
-        if let Some(k) = sources.iter().position(|s| {
-            s.strip_prefix(src_dir)
-                .map_or(false, |r| r == Path::new(name))
-        }) {
-            load[0] += cost_of(&sources[k]) / 2;
-            cold.push(sources.remove(k));
-        }
-    }
-    for src in &sources {
-        costs.push(cost_of(src));
-    }
-    if !cold.is_empty() {
-        load[0] += UNIT_COST;
-        slots[0].push(Unit {
-            sources: cold,
-            cold: true,
-        });
-    }
-    while !sources.is_empty() {
+    let mut load = vec![0u64; jobs];
+    while !todo.is_empty() {
         let mut next = 0;
-        for k in 0..sources.len() {
-            if costs[k] > costs[next] || (costs[k] == costs[next] && sources[k] < sources[next]) {
+        for k in 1..todo.len() {
+            let (a, b) = (&todo[k], &todo[next]);
+            if a.0 > b.0 || (a.0 == b.0 && a.2 < b.2) {
                 next = k;
             }
         }
-        let src = sources.swap_remove(next);
-        let cost = costs.swap_remove(next);
+        let (cost, cold, src) = todo.swap_remove(next);
         // Joining is allowed up to four fifths of the longest slot, for the
         // estimate's error.
         let room = *load.iter().max().unwrap_or(&0) * 4 / 5;
         let mut fits = None;
+        let mut join = None;
         let mut open = None;
-        let mut least = 0;
         for s in 0..jobs {
-            if hot_unit[s].is_some()
-                && load[s] + cost <= room
-                && fits.map_or(true, |f| load[s] < load[f])
-            {
+            let least = |best: Option<usize>| best.map_or(true, |b| load[s] < load[b]);
+            if !slots[s].iter().any(|u| u.cold == cold) {
+                if least(open) {
+                    open = Some(s);
+                }
+                continue;
+            }
+            if least(join) {
+                join = Some(s);
+            }
+            if load[s] + cost <= room && least(fits) {
                 fits = Some(s);
             }
-            if hot_unit[s].is_none() && open.map_or(true, |o| load[s] < load[o]) {
-                open = Some(s);
+        }
+        // Else whichever of a new unit and the least loaded one ends sooner.
+        let s = match (fits, join, open) {
+            (Some(s), _, _) => s,
+            (None, Some(j), Some(o)) if load[j] <= load[o] + UNIT_COST => j,
+            (None, Some(j), None) => j,
+            (None, _, o) => {
+                let s = o.unwrap_or(0);
+                slots[s].push(Unit {
+                    sources: Vec::new(),
+                    cold,
+                });
+                load[s] += UNIT_COST;
+                s
             }
-            if load[s] < load[least] {
-                least = s;
+        };
+        load[s] += cost;
+        for unit in slots[s].iter_mut() {
+            if unit.cold == cold {
+                unit.sources.push(src.clone());
             }
         }
-        let slot = fits.or(open).unwrap_or(least);
-        if hot_unit[slot].is_none() {
-            hot_unit[slot] = Some(slots[slot].len());
-            slots[slot].push(Unit {
-                sources: Vec::new(),
-                cold: false,
-            });
-            load[slot] += UNIT_COST;
-        }
-        load[slot] += cost;
-        let unit = hot_unit[slot].unwrap_or(0);
-        slots[slot][unit].sources.push(src);
     }
     slots
 }
