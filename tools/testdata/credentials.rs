@@ -36,6 +36,9 @@ secret_newtype!(Salt, 16);
 pub enum Factor {
     Totp { seed: [u8; 10] },
     Backup(Vec<String>, u32),
+    /// Kept for accounts created before second factors were stored here.
+    #[wipelet(skip)]
+    Legacy { hint: String },
     #[wipelet(skip)]
     Absent,
 }

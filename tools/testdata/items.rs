@@ -107,3 +107,8 @@ where
     pending: Vec<<I as Iterator>::Item>,
     source: I,
 }
+
+/// No bounds at all: the caller's generics are trusted as they are.
+#[derive(Wipelet)]
+#[wipelet(bound = "")]
+pub struct Opaque<T>(T);
