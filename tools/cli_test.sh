@@ -82,13 +82,14 @@ expect batch-wipelet-only 0 \
   --batch - --derive wipelet
 
 input=''
-expect usage 1 '' 'usage: wipelet-expand --derive MODE [FILE|-]
+usage='usage: wipelet-expand --derive MODE [FILE|-]
        wipelet-expand --batch FILE [--derive MODE]
        wipelet-expand [--plain] FILE.rs...
        wipelet-expand --report [--json] FILE.rs...
-MODE: parse, on-drop, wipelet' --derive nonsense
-expect json-needs-report 1 '' "$(cat "$errfile")" --json x.rs
-expect no-arguments 1 '' "$(cat "$errfile")"
+MODE: parse, on-drop, wipelet'
+expect usage 1 '' "$usage" --derive nonsense
+expect json-needs-report 1 '' "$usage" --json x.rs
+expect no-arguments 1 '' "$usage"
 
 # ---- Input that is not what the CLI expects --------------------------------
 #
