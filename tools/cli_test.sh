@@ -2,7 +2,7 @@
 # Checks the wipelet-expand command line: outputs, messages and exit codes,
 # for good input and for input that is not what the CLI expects.
 set -u
-cli=$1
+cli=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 errfile=$tmp/stderr
@@ -197,6 +197,17 @@ input=$deep
 expect deep-nesting 2 '' '1:271: nesting is too deep' --derive wipelet -
 
 # ---- The whole-file form ----------------------------------------------------
+
+# Inline modules nested 10000 deep: entered without recursion.
+awk 'BEGIN { for (i = 0; i < 10000; i++) printf "mod m%d {\n", i
+             printf "#[derive(WipeletOnDrop)] struct Deep;\n"
+             for (i = 0; i < 10000; i++) printf "}\n" }' >"$tmp/deep.rs"
+out=$(cd "$tmp" && "$cli" --plain deep.rs 2>"$errfile")
+status=$?
+first=$(printf '%s\n' "$out" | head -1)
+result deep-modules "$status" 0 "${first:0:43} ... ${first: -28} | $(printf '%s\n' "$out" | sed -n 2p)" \
+  "// #[derive(WipeletOnDrop)] struct m0::m1:: ... m9999::Deep at deep.rs:10001 | impl Drop for Deep {" \
+  "$(cat "$errfile")" ''
 
 # Several files: a bad one does not stop the others, and the worst outcome
 # decides the exit status.

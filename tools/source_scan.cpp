@@ -92,30 +92,40 @@ class Scanner {
   explicit Scanner(ScannedFile& f) : f_(f), b_(f.buf) {}
 
   void run(TokenRange top) {
-    struct Level {
-      TokenIndex pos, end;
-      std::string module;
-    };
-    std::vector<Level> stack{{top.begin, top.end, std::string()}};
-    while (!stack.empty()) {
-      Level& lv = stack.back();
+    stack_.push_back(Level{top.begin, top.end, kNone});
+    while (!stack_.empty()) {
+      Level& lv = stack_.back();
       if (lv.pos >= lv.end) {
-        stack.pop_back();
+        stack_.pop_back();
         continue;
       }
-      TokenIndex body = kNone;
-      std::string name;
-      lv.pos = item(lv.pos, lv.end, lv.module, body, name);
-      if (body != kNone) {
-        std::string module = lv.module.empty() ? name : lv.module + "::" + name;
-        stack.push_back(Level{body + 1, b_[body].end, module});
-      }
+      TokenIndex body = kNone, name = kNone;
+      lv.pos = item(lv.pos, lv.end, body, name);
+      if (body != kNone) stack_.push_back(Level{body + 1, b_[body].end, name});
     }
   }
 
  private:
+  // An open module: where its items continue, where they end, and its name
+  // token (kNone at the top level).
+  struct Level {
+    TokenIndex pos, end, name;
+  };
   ScannedFile& f_;
   const TokenBuffer& b_;
+  std::vector<Level> stack_;  // innermost last
+
+  // `a::b` for the open modules; built only for a derived item, so deep
+  // nesting costs no more than the names written out.
+  std::string module_path() const {
+    std::string s;
+    for (const Level& lv : stack_) {
+      if (lv.name == kNone) continue;
+      if (!s.empty()) s += "::";
+      s += b_.text_of(lv.name);
+    }
+    return s;
+  }
 
   // Our derives named in the derive list of attribute `attr` of `item`.
   void derives_in(size_t attr, ScannedItem& item) const {
@@ -153,9 +163,9 @@ class Scanner {
   }
 
   // One item from `p`; returns the index past it. An inline module's brace
-  // group is returned in `body` with the module's name.
-  TokenIndex item(TokenIndex p, TokenIndex end, const std::string& module,
-                  TokenIndex& body, std::string& name) {
+  // group is returned in `body` with the module's name token.
+  TokenIndex item(TokenIndex p, TokenIndex end, TokenIndex& body,
+                  TokenIndex& name) {
     ScannedItem it;
     while (is_punct(b_, p, end, '#')) {
       if (is_group(b_, p + 1, end, Delimiter::Bracket)) {
@@ -198,7 +208,7 @@ class Scanner {
       it.ident = after_kw;
       if (is_group(b_, q, end, Delimiter::Brace)) {
         body = q;
-        name = std::string(b_.text_of(after_kw));
+        name = after_kw;
         stop = b_.next(q);
       } else {
         stop = to_end(b_, q, end, false);
@@ -224,8 +234,10 @@ class Scanner {
     if (stop <= start) stop = b_.next(start);
     it.keyword = kw < end ? kw : kNone;
     it.rest = TokenRange{start, stop};
-    it.module = module;
-    if (!it.derives.empty()) f_.items.push_back(std::move(it));
+    if (!it.derives.empty()) {
+      it.module = module_path();
+      f_.items.push_back(std::move(it));
+    }
     return stop;
   }
 };
