@@ -66,21 +66,6 @@ bool read_input(const char* path, std::string& out, std::string& error) {
   return ok;
 }
 
-void position_of(std::string_view text, size_t offset, uint32_t& line,
-                 uint32_t& column) {
-  line = 1;
-  column = 1;
-  for (size_t i = 0; i < offset && i < text.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '\n') {
-      ++line;
-      column = 1;
-    } else if ((c & 0xC0) != 0x80) {
-      ++column;
-    }
-  }
-}
-
 TextProblem check_text(std::string_view text) {
   TextProblem p;
   // Line and column are counted along the way, so a long text is read once.

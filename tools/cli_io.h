@@ -29,10 +29,6 @@ struct TextProblem {
 // The first byte sequence that is not UTF-8, or the first NUL character.
 TextProblem check_text(std::string_view text);
 
-// "1:5" style position of byte `offset` in `text`.
-void position_of(std::string_view text, size_t offset, uint32_t& line,
-                 uint32_t& column);
-
 }  // namespace cli
 }  // namespace wl
 
