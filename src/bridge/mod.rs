@@ -6,10 +6,36 @@
 //! same pre-order shape, is rebuilt into a `TokenStream`: copies reuse the
 //! compiler's own token trees, new tokens get the span they are given. Both
 //! walks keep an explicit stack, so deep nesting cannot exhaust the thread's.
+//!
+//! What this costs per token. Every derive runs inside the compiler, and on
+//! current compilers the token types are plain values on this side of the
+//! compiler's proc-macro bridge: reading a span, a delimiter, a spacing or a
+//! char, and making an identifier or a punctuation mark, are no calls into
+//! the compiler. What does call it is per group or per stream, so the walks
+//! are shaped around those:
+//!
+//! - reading: one call per group to open its contents (`stream()` and
+//!   iterating it); a leaf costs its text only, written straight into the
+//!   text buffer through `Display` (no `String` per token);
+//! - writing: one call per group, which hands over all of its trees at once
+//!   (`FromIterator` over a drained run of one shared vector, no vector per
+//!   group); the call-site span is asked for once per derive; a copy of an
+//!   input leaf is a plain clone, a copy of an input group clones the
+//!   compiler's stream handle (one call);
+//! - a new literal other than a string is parsed by the compiler (one call);
+//!   the core writes few.
+//!
+//! The crate is usually built without optimisation (a proc macro in a debug
+//! build), so the loops avoid closures and iterator adapters on the
+//! per-token path.
+//!
+//! Older compilers (1.63 among them) keep every token on the compiler's side
+//! and make most of these accessors calls; the code is the same, only slower.
 
 mod shim;
 
-use std::{mem, ptr, slice, str};
+use std::fmt::Write;
+use std::{ptr, slice, str};
 
 use proc_macro::token_stream::IntoIter;
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
@@ -77,6 +103,15 @@ unsafe fn raw_slice<'a, T>(data: *const T, len: usize) -> &'a [T] {
     }
 }
 
+fn delimiter_code(delimiter: Delimiter) -> u8 {
+    match delimiter {
+        Delimiter::Parenthesis => 0,
+        Delimiter::Brace => 1,
+        Delimiter::Bracket => 2,
+        Delimiter::None => 3,
+    }
+}
+
 /// The flattened input and the compiler's objects that its entries name.
 struct Input {
     tokens: Vec<WlInToken>,
@@ -109,49 +144,48 @@ impl Input {
                     None => break,
                 },
             };
-            let index = input.tokens.len();
-            let span = input.span(tree.span());
+            let index = input.tokens.len() as u32;
+            let span = input.spans.len() as u32;
+            input.spans.push(tree.span());
+            let text_off = input.text.len() as u32;
             let mut entry = WlInToken {
                 kind: WL_GROUP,
                 delim: 0,
                 spacing: WL_ALONE,
                 reserved: 0,
-                text_off: input.text.len() as u32,
+                text_off,
                 text_len: 0,
-                end: index as u32 + 1,
+                end: index + 1,
                 span,
                 close_span: span,
             };
-            let text = match &tree {
+            // `write!` into a `String` cannot fail.
+            match &tree {
                 TokenTree::Group(group) => {
-                    entry.delim = DELIMITERS
-                        .iter()
-                        .position(|d| *d == group.delimiter())
-                        .unwrap() as u8;
-                    entry.close_span = input.span(group.span_close());
-                    open.push((index, mem::replace(&mut rest, group.stream().into_iter())));
-                    String::new()
+                    entry.delim = delimiter_code(group.delimiter());
+                    entry.close_span = span + 1;
+                    input.spans.push(group.span_close());
+                    let contents = group.stream().into_iter();
+                    open.push((index as usize, rest));
+                    rest = contents;
                 }
                 TokenTree::Ident(ident) => {
                     entry.kind = WL_IDENT;
-                    ident.to_string()
+                    let _ = write!(input.text, "{}", ident);
                 }
                 TokenTree::Punct(punct) => {
                     entry.kind = WL_PUNCT;
-                    entry.spacing = if punct.spacing() == Spacing::Joint {
-                        WL_JOINT
-                    } else {
-                        WL_ALONE
-                    };
-                    punct.as_char().to_string()
+                    if punct.spacing() == Spacing::Joint {
+                        entry.spacing = WL_JOINT;
+                    }
+                    input.text.push(punct.as_char());
                 }
                 TokenTree::Literal(literal) => {
                     entry.kind = WL_LITERAL;
-                    literal.to_string()
+                    let _ = write!(input.text, "{}", literal);
                 }
-            };
-            entry.text_len = text.len() as u32;
-            input.text.push_str(&text);
+            }
+            entry.text_len = input.text.len() as u32 - text_off;
             input.tokens.push(entry);
             input.trees.push(tree);
         }
@@ -163,101 +197,85 @@ impl Input {
         input
     }
 
-    fn span(&mut self, span: Span) -> u32 {
-        self.spans.push(span);
-        (self.spans.len() - 1) as u32
-    }
-
     fn rebuild(&self, tokens: &[WlOutToken], text: &[u8]) -> TokenStream {
-        let (open, top) = (Vec::new(), Vec::new());
-        let mut out = Output { open, top };
-        for (i, token) in tokens.iter().enumerate() {
-            out.close_groups_before(i);
-            let span = self.span_at(token.span);
-            let token_text = || {
-                let bytes = &text[token.text_off as usize..][..token.text_len as usize];
-                str::from_utf8(bytes).expect("internal error: token text is not UTF-8")
+        let call_site = Span::call_site();
+        // The trees made so far: the finished top-level ones, then the
+        // contents of each open group in turn.
+        let mut trees: Vec<TokenTree> = Vec::with_capacity(tokens.len());
+        // The groups being filled: where their contents start in `trees`,
+        // the entry they end before, delimiter and span.
+        let mut open: Vec<(usize, usize, Delimiter, Span)> = Vec::new();
+        let mut i = 0;
+        while i <= tokens.len() {
+            while let Some(&(start, end, delimiter, span)) = open.last() {
+                if i < end {
+                    break;
+                }
+                open.pop();
+                let mut group = Group::new(delimiter, trees.drain(start..).collect());
+                group.set_span(span);
+                trees.push(TokenTree::Group(group));
+            }
+            if i == tokens.len() {
+                break;
+            }
+            let token = &tokens[i];
+            i += 1;
+            let span = if token.span == WL_CALL_SITE {
+                call_site
+            } else {
+                self.spans[token.span as usize]
             };
             let tree = match token.op {
                 WL_OUT_COPY => self.trees[token.text_off as usize].clone(),
-                WL_OUT_IDENT => TokenTree::Ident(match token_text().strip_prefix("r#") {
-                    Some(raw) => Ident::new_raw(raw, span),
-                    None => Ident::new(token_text(), span),
-                }),
+                WL_OUT_IDENT => {
+                    let name = token_text(token, text);
+                    TokenTree::Ident(match name.strip_prefix("r#") {
+                        Some(raw) => Ident::new_raw(raw, span),
+                        None => Ident::new(name, span),
+                    })
+                }
                 WL_OUT_PUNCT => {
                     let ch = char::from_u32(token.text_off)
                         .expect("internal error: punctuation is not a char");
-                    let joint = token.spacing == WL_JOINT;
-                    let mut punct = Punct::new(
-                        ch,
-                        if joint {
-                            Spacing::Joint
-                        } else {
-                            Spacing::Alone
-                        },
-                    );
+                    let spacing = if token.spacing == WL_JOINT {
+                        Spacing::Joint
+                    } else {
+                        Spacing::Alone
+                    };
+                    let mut punct = Punct::new(ch, spacing);
                     punct.set_span(span);
                     TokenTree::Punct(punct)
                 }
-                WL_OUT_LITERAL | WL_OUT_STRING => {
-                    let mut literal = if token.op == WL_OUT_STRING {
-                        Literal::string(token_text())
-                    } else {
-                        token_text()
-                            .parse()
-                            .expect("internal error: invalid literal from the core")
-                    };
+                WL_OUT_STRING => {
+                    let mut literal = Literal::string(token_text(token, text));
+                    literal.set_span(span);
+                    TokenTree::Literal(literal)
+                }
+                WL_OUT_LITERAL => {
+                    let mut literal: Literal = token_text(token, text)
+                        .parse()
+                        .expect("internal error: invalid literal from the core");
                     literal.set_span(span);
                     TokenTree::Literal(literal)
                 }
                 WL_OUT_GROUP => {
-                    out.open.push((
-                        DELIMITERS[token.delim as usize],
-                        span,
-                        token.end as usize,
-                        Vec::new(),
-                    ));
+                    let delimiter = match shim::DELIMITERS.get(token.delim as usize) {
+                        Some(delimiter) => *delimiter,
+                        None => panic!("internal error: unknown delimiter {}", token.delim),
+                    };
+                    open.push((trees.len(), token.end as usize, delimiter, span));
                     continue;
                 }
                 op => panic!("internal error: unknown output operation {}", op),
             };
-            out.push(tree);
+            trees.push(tree);
         }
-        out.close_groups_before(usize::MAX);
-        out.top.into_iter().collect()
-    }
-
-    fn span_at(&self, index: u32) -> Span {
-        if index == WL_CALL_SITE {
-            Span::call_site()
-        } else {
-            self.spans[index as usize]
-        }
+        trees.into_iter().collect()
     }
 }
 
-/// The output being rebuilt.
-struct Output {
-    /// The groups being filled: delimiter, span, end and contents so far.
-    open: Vec<(Delimiter, Span, usize, Vec<TokenTree>)>,
-    top: Vec<TokenTree>,
-}
-
-impl Output {
-    fn push(&mut self, tree: TokenTree) {
-        self.open
-            .last_mut()
-            .map_or(&mut self.top, |group| &mut group.3)
-            .push(tree);
-    }
-
-    /// Finishes the groups that end before entry `i`.
-    fn close_groups_before(&mut self, i: usize) {
-        while self.open.last().map_or(false, |group| i >= group.2) {
-            let (delim, span, _, trees) = self.open.pop().unwrap();
-            let mut group = Group::new(delim, trees.into_iter().collect());
-            group.set_span(span);
-            self.push(TokenTree::Group(group));
-        }
-    }
+fn token_text<'a>(token: &WlOutToken, text: &'a [u8]) -> &'a str {
+    let bytes = &text[token.text_off as usize..][..token.text_len as usize];
+    str::from_utf8(bytes).expect("internal error: token text is not UTF-8")
 }
