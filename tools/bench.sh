@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Prints the figures the project is held to; asserts nothing.
 #   1. a clean build of the crate (`cargo build -j2`, empty target dir);
-#   2. the core's expansion speed and peak memory over the corpus of
-#      real-world definitions (when it is present beside the project).
-# Usage: tools/bench.sh [RUNS]
+#   2. the core's speed and memory per token (`core_bench`, Google
+#      Benchmark): parsing and each derive over the corpus of real-world
+#      definitions (when it is present beside the project) and over
+#      synthetic items of 10 to 10^6 tokens;
+#   3. with --anchors, macro expansion in the compiler against the anchor
+#      derives (tools/bench_anchors.sh).
+# Usage: tools/bench.sh [RUNS] [--anchors]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-3}
@@ -18,25 +22,11 @@ for _ in $(seq "$runs"); do
   printf '  %.2f s\n' "$(echo "$end - $start" | bc)"
 done
 
-corpus=../shared/corpus/dev.jsonl.xz
-if [ ! -f "$corpus" ]; then
-  echo "== expansion speed: skipped, no corpus at $corpus"
-  exit 0
+echo "== the core per token (core_bench, release build)"
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DWIPELET_BENCH=ON >/dev/null
+cmake --build build-bench --target core_bench --parallel >/dev/null
+build-bench/core_bench --benchmark_min_time=0.2
+
+if [ "${2:-}" = --anchors ]; then
+  tools/bench_anchors.sh "$runs"
 fi
-echo "== expansion over the corpus (CLI, release build)"
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-bench --target wipelet-expand --parallel >/dev/null
-defs=$(mktemp)
-trap 'rm -f "$defs"' EXIT
-xz -dc "$corpus" >"$defs"
-count=$(wc -l <"$defs")
-for mode in parse on-drop; do
-  for _ in $(seq "$runs"); do
-    /usr/bin/time -f '%e %M' -o "$defs.time" \
-      build-bench/wipelet-expand --batch "$defs" --derive "$mode" >/dev/null
-    read -r secs kib <"$defs.time"
-    printf '  %-8s %d definitions in %.2f s (%.1f us each), peak %d KiB\n' \
-      "$mode" "$count" "$secs" "$(echo "$secs * 1000000 / $count" | bc -l)" "$kib"
-  done
-done
-rm -f "$defs.time"
