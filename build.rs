@@ -22,10 +22,13 @@ const LIB_NAME: &str = "wipelet_core";
 
 // Sources that the derives reach only for bound strings (`bound = "..."`,
 // which are lexed and parsed) or for patterns inside expressions, which type
-// definitions rarely hold: compiled at `-O0`. Over the corpus of real-world
-// definitions, each of them at `-O0` leaves the expansion time within the
-// noise (under 3%), while the rest of the core at `-O0` expands about 5x
-// slower than at `-O1`. The lexer is the longest of them to compile.
+// definitions rarely hold: compiled at `-O0` when there are jobs to spare
+// (see `plan`). Over the corpus of real-world definitions, the expansion
+// takes the same time with these at `-O0` (within the noise, 2%), while the
+// whole core at `-O0` expands about 5x slower than at `-O1`. The other
+// levels measured: `-Og` for the rest compiles it 25% faster and expands
+// 1.27x slower; `-O2` takes 1.7x as long to compile for an expansion 8%
+// faster.
 const COLD: &[&str] = &[
     "model/lexer.cpp",
     "model/xid_tables.cpp",
@@ -262,12 +265,18 @@ fn collect_core_files(dir: &Path, sources: &mut Vec<PathBuf>) {
 /// the other sources share units shorter than it rather than each paying for
 /// the headers.
 fn plan(src_dir: &Path, sources: Vec<PathBuf>, jobs: usize) -> Vec<Vec<Unit>> {
+    // At `-O0` the cold sources compile 0.19 s faster than at `-O1` (g++
+    // 12), but a unit of their own pays 0.13 s for the headers again. With
+    // one or two jobs every unit is on the longest path, so they stay in the
+    // `-O1` units; with more jobs their unit runs beside the others.
+    let split_cold = jobs > 2;
     let mut todo = Vec::new();
     for src in sources {
-        let cold = COLD.iter().any(|name| {
-            src.strip_prefix(src_dir)
-                .map_or(false, |r| r == Path::new(name))
-        });
+        let cold = split_cold
+            && COLD.iter().any(|name| {
+                src.strip_prefix(src_dir)
+                    .map_or(false, |r| r == Path::new(name))
+            });
         let cost = if cold {
             cost_of(&src) / 2
         } else {
