@@ -12,11 +12,15 @@
 //! differ on a release keeps that release's output in
 //! `NAME.rustc-1.NN.stderr`, which is used (and blessed) in its place.
 
+mod common;
+
 use std::env;
 use std::env::consts::{DLL_PREFIX, DLL_SUFFIX};
 use std::fs;
 use std::path::{Path, PathBuf};
 use std::process::Command;
+
+use common::newest;
 
 #[test]
 fn fixtures_fail_with_the_expected_errors() {
@@ -143,21 +147,6 @@ fn rustc_minor(rustc: &str) -> u32 {
         .and_then(|v| v.split('.').nth(1))
         .and_then(|minor| minor.parse().ok())
         .unwrap_or_else(|| panic!("unexpected `{} --version`: {}", rustc, version))
-}
-
-/// The most recently built file in `dir` named `PREFIX...SUFFIX`.
-fn newest(dir: &Path, prefix: &str, suffix: &str) -> PathBuf {
-    fs::read_dir(dir)
-        .expect("deps directory")
-        .filter_map(|entry| entry.ok())
-        .filter(|entry| {
-            let name = entry.file_name().to_string_lossy().into_owned();
-            name.starts_with(prefix) && name.ends_with(suffix)
-        })
-        .filter_map(|entry| Some((entry.metadata().ok()?.modified().ok()?, entry.path())))
-        .max()
-        .map(|(_, path)| path)
-        .unwrap_or_else(|| panic!("no {}*{} in {}", prefix, suffix, dir.display()))
 }
 
 /// Machine-independent compiler output: the project root becomes `$DIR`,

@@ -10,12 +10,16 @@
 //! compiled with a derive that expands to nothing: a later release that
 //! fails on it even so has the case skipped with a note.
 
+mod common;
+
 use std::env;
 use std::env::consts::{DLL_PREFIX, DLL_SUFFIX};
 use std::fs;
 use std::path::{Path, PathBuf};
 use std::process::{Command, Output};
 use std::thread;
+
+use common::newest;
 
 /// `before`, `open` n times, `leaf`, `close` n times, `after`.
 struct Kind {
@@ -404,19 +408,4 @@ fn build_noop_derive(rustc: &str, out_dir: &Path) -> PathBuf {
         String::from_utf8_lossy(&out.stderr)
     );
     out_dir.join(format!("{}wipelet_noop{}", DLL_PREFIX, DLL_SUFFIX))
-}
-
-/// The most recently built file in `dir` named `PREFIX...SUFFIX`.
-fn newest(dir: &Path, prefix: &str, suffix: &str) -> PathBuf {
-    fs::read_dir(dir)
-        .expect("deps directory")
-        .filter_map(|entry| entry.ok())
-        .filter(|entry| {
-            let name = entry.file_name().to_string_lossy().into_owned();
-            name.starts_with(prefix) && name.ends_with(suffix)
-        })
-        .filter_map(|entry| Some((entry.metadata().ok()?.modified().ok()?, entry.path())))
-        .max()
-        .map(|(_, path)| path)
-        .unwrap_or_else(|| panic!("no {}*{} in {}", prefix, suffix, dir.display()))
 }
