@@ -138,13 +138,13 @@ fn main() {
             eprint!("{}", String::from_utf8_lossy(&out.stderr));
             fail(&format!(
                 "archiving the C++ core with `{}` (from {}) failed",
-                tc.ar.join(" "),
+                shown(&tc.ar),
                 tc.ar_var
             ));
         }
         Err(e) => fail(&format!(
             "cannot run the archiver `{}` (from {}): {}",
-            tc.ar.join(" "),
+            shown(&tc.ar),
             tc.ar_var,
             e
         )),
@@ -191,9 +191,13 @@ fn lookup(var: &str) -> Option<(String, String)> {
     } else {
         "TARGET"
     };
+    let mut underscored = String::new();
+    for c in target.chars() {
+        underscored.push(if c == '-' { '_' } else { c });
+    }
     let names = [
         format!("{}_{}", var, target),
-        format!("{}_{}", var, target.replace('-', "_")),
+        format!("{}_{}", var, underscored),
         format!("{}_{}", kind, var),
         var.to_string(),
     ];
@@ -443,7 +447,7 @@ fn spawn(tc: &Toolchain, user_flags: &[String], unit: &(PathBuf, PathBuf, bool))
     cmd.spawn().unwrap_or_else(|e| {
         fail(&format!(
             "cannot run the C++ compiler `{}` (from {}): {}",
-            tc.cxx.join(" "),
+            shown(&tc.cxx),
             tc.cxx_var,
             e
         ))
@@ -451,7 +455,7 @@ fn spawn(tc: &Toolchain, user_flags: &[String], unit: &(PathBuf, PathBuf, bool))
 }
 
 /// After a failed compile, tells a compiler that cannot build a minimal
-/// C++17 file from a broken source, with the compiler's first error line.
+/// C++17 file (its messages shown) from a broken source.
 fn diagnose(tc: &Toolchain, user_flags: &[String], out_dir: &Path) {
     let probe = out_dir.join("cxx17_probe.cpp");
     let source = "#include <string_view>\n#if __cplusplus < 201703L && _MSVC_LANG < 201703L\n\
@@ -472,18 +476,27 @@ fn diagnose(tc: &Toolchain, user_flags: &[String], out_dir: &Path) {
     {
         return;
     }
-    let log = fs::read_to_string(probe.with_extension("log")).unwrap_or_default();
-    let first = log.lines().find(|l| l.contains("error")).unwrap_or("");
+    eprint!(
+        "{}",
+        fs::read_to_string(probe.with_extension("log")).unwrap_or_default()
+    );
     fail(&format!(
-        "no working C++17 compiler: `{}` (from {}) cannot compile a minimal C++17 file{}{}",
-        tc.cxx.join(" "),
-        tc.cxx_var,
-        if first.is_empty() { "" } else { ": " },
-        first
-            .replace(&out_dir.display().to_string(), "")
-            .trim_start_matches('/')
-            .trim()
+        "no working C++17 compiler: `{}` (from {}) cannot compile a minimal C++17 file",
+        shown(&tc.cxx),
+        tc.cxx_var
     ));
+}
+
+/// A command's words as one line.
+fn shown(words: &[String]) -> String {
+    let mut line = String::new();
+    for word in words {
+        if !line.is_empty() {
+            line.push(' ');
+        }
+        line.push_str(word);
+    }
+    line
 }
 
 /// Stops the build with one line.

@@ -7,7 +7,9 @@
 #     naming the variable it came from;
 #   - changing any of them reruns the build script (all cases share one
 #     target directory, so a stale result would show);
-#   - with CXX="ccache c++", a second clean build compiles nothing again.
+#   - with CXX="ccache c++", a second clean build compiles nothing again;
+#   - for an MSVC target, cl and lib get their own flags (checked with
+#     stand-ins, by running the build script directly).
 # Usage: tools/check_build_env.sh  (from anywhere; needs cargo and c++)
 set -u
 cd "$(dirname "$0")/.."
@@ -94,6 +96,48 @@ if command -v ccache >/dev/null; then
 else
   echo "SKIPPED: ccache cases: ccache is not installed (apt-get install ccache)"
 fi
+
+# MSVC targets cannot be built here: the build script is run by hand with
+# a target environment of msvc, stand-ins for cl and lib recording their
+# arguments, and four jobs (so that both levels are used).
+script=$(ls -t "$target"/debug/build/wipelet-derive-*/build-script-build 2>/dev/null | head -1)
+printf '#!/bin/sh\necho "cl $*" >>"%s/msvc.log"\nfor a; do case $a in /Fo*) : >"${a#/Fo}" ;; esac; done\n' "$tmp" >"$tmp/cl"
+printf '#!/bin/sh\necho "lib $*" >>"%s/msvc.log"\n' "$tmp" >"$tmp/lib"
+chmod +x "$tmp/cl" "$tmp/lib"
+for crt in crt-static ""; do
+  rm -rf "$tmp/msvc.log" "$tmp/out" && mkdir "$tmp/out"
+  want_rt=/MD
+  [ -n "$crt" ] && want_rt=/MT
+  name="MSVC conventions (target features: ${crt:-none})"
+  if [ -z "$script" ]; then
+    failures=$((failures + 1))
+    echo "FAIL $name: no build script binary under $target"
+    continue
+  fi
+  env -i PATH="$tmp:/usr/bin:/bin" OUT_DIR="$tmp/out" CARGO_MANIFEST_DIR="$PWD" \
+    TARGET=x86_64-pc-windows-msvc HOST=x86_64-pc-windows-msvc NUM_JOBS=4 PROFILE=debug \
+    CARGO_CFG_TARGET_ENV=msvc CARGO_CFG_TARGET_OS=windows CARGO_CFG_TARGET_FEATURE="$crt" \
+    "$script" >"$tmp/out/stdout" 2>&1
+  problems=()
+  calls=$(grep -c '^cl ' "$tmp/msvc.log")
+  for flag in /nologo /std:c++17 /EHsc "$want_rt" /c '/Fo[^ ]*\.obj'; do
+    [ "$(grep '^cl ' "$tmp/msvc.log" | grep -c " $flag\( \|$\)")" = "$calls" ] ||
+      problems+=("a cl call without $flag")
+  done
+  for flag in /O1 /Od; do
+    grep '^cl ' "$tmp/msvc.log" | grep -q " $flag " || problems+=("no cl call at $flag")
+  done
+  grep -q '^lib /NOLOGO /OUT:.*/wipelet_core\.lib .*\.obj' "$tmp/msvc.log" || problems+=("no lib /OUT:...wipelet_core.lib")
+  grep -q '^cargo:rustc-link-lib=static=wipelet_core$' "$tmp/out/stdout" || problems+=("core not linked")
+  ! grep -q 'rustc-link-lib=stdc\|-Wl,' "$tmp/out/stdout" || problems+=("a GNU runtime or linker flag")
+  if [ ${#problems[@]} -eq 0 ]; then
+    printf 'ok   %s\n' "$name"
+  else
+    failures=$((failures + 1))
+    printf 'FAIL %s: %s\n' "$name" "${problems[*]}"
+    sed 's/^/  | /' "$tmp/msvc.log" "$tmp/out/stdout" | grep -v rerun-if | tail -15
+  fi
+done
 
 rm -rf "$target"
 if [ "$failures" -gt 0 ]; then
