@@ -25,6 +25,15 @@
 //! - a new literal other than a string is parsed by the compiler (one call);
 //!   the core writes few.
 //!
+//! Handing trees over dominates the rebuild: on the benchmark of 2,000
+//! generated types (rustc 1.95) one hand-over costs about twice a tree's
+//! share, and a tree's share about three times the shim's own work for it.
+//! Lexing the runs of call-site tokens from text in one `FromStr` call was
+//! tried and dropped: lexing is cheaper per token, but each run then costs a
+//! stream to take out of its wrapping group and a concatenation, and finding
+//! the runs in an unoptimised build costs as much again; the whole came out
+//! no faster.
+//!
 //! The crate is usually built without optimisation (a proc macro in a debug
 //! build), so the loops avoid closures and iterator adapters on the
 //! per-token path.
@@ -199,6 +208,8 @@ impl Input {
 
     fn rebuild(&self, tokens: &[WlOutToken], text: &[u8]) -> TokenStream {
         let call_site = Span::call_site();
+        // Checked once here rather than token by token.
+        let text = str::from_utf8(text).expect("internal error: token text is not UTF-8");
         // The trees made so far: the finished top-level ones, then the
         // contents of each open group in turn.
         let mut trees: Vec<TokenTree> = Vec::with_capacity(tokens.len());
@@ -230,9 +241,11 @@ impl Input {
                 WL_OUT_COPY => self.trees[token.text_off as usize].clone(),
                 WL_OUT_IDENT => {
                     let name = token_text(token, text);
-                    TokenTree::Ident(match name.strip_prefix("r#") {
-                        Some(raw) => Ident::new_raw(raw, span),
-                        None => Ident::new(name, span),
+                    let raw = name.len() > 2 && name.as_bytes()[..2] == *b"r#";
+                    TokenTree::Ident(if raw {
+                        Ident::new_raw(&name[2..], span)
+                    } else {
+                        Ident::new(name, span)
                     })
                 }
                 WL_OUT_PUNCT => {
@@ -275,7 +288,7 @@ impl Input {
     }
 }
 
-fn token_text<'a>(token: &WlOutToken, text: &'a [u8]) -> &'a str {
-    let bytes = &text[token.text_off as usize..][..token.text_len as usize];
-    str::from_utf8(bytes).expect("internal error: token text is not UTF-8")
+fn token_text<'a>(token: &WlOutToken, text: &'a str) -> &'a str {
+    let start = token.text_off as usize;
+    &text[start..start + token.text_len as usize]
 }
