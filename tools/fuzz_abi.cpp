@@ -121,7 +121,7 @@ void check_output(const ShimInput& in, const wl::Expansion& e, bool strict) {
   std::vector<uint32_t> spans;
   for (const wl_in_token& t : in.tokens) {
     spans.push_back(t.span);
-    spans.push_back(t.close_span);
+    if (t.kind == WL_GROUP) spans.push_back(t.close_span);
   }
   std::sort(spans.begin(), spans.end());
   bool utf8_input = true;

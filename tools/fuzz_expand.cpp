@@ -1,13 +1,17 @@
 // Fuzz target: arbitrary text through the lexer, the parser, printing, the
 // parsers behind the helper attribute, the options of the `Wipelet` derive
 // (bound strings and bound inference) and both derives. Nothing may crash,
-// hang or leak; parse errors and aborts are fine.
+// hang or leak, and a parsed item must print back as its input; parse errors
+// and aborts are fine.
 //
 //   tools/fuzz.sh expand SECONDS     (builds into build-fuzz/ and runs)
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
 
 #include <string_view>
+#include <vector>
 
 #include "attrs/bounds.h"
 #include "attrs/options.h"
@@ -29,14 +33,55 @@ bool load(std::string_view src, Ast& ast) {
   return true;
 }
 
+// Whether the printed stream reproduces the input token trees of `r`: each
+// copy names the next input tree, each new group stands for the next input
+// group (same delimiter) and holds its contents. Groups nest as deep as the
+// input does, so the walk keeps its own stack.
+bool reproduces(const TokenStream& out, const TokenBuffer& buf, TokenRange r) {
+  struct Level {
+    size_t o_end;
+    TokenIndex end;
+  };
+  std::vector<Level> levels{{out.toks.size(), r.end}};
+  size_t o = 0;
+  TokenIndex i = r.begin;
+  while (!levels.empty()) {
+    const Level& l = levels.back();
+    if (o == l.o_end || i == l.end) {
+      if (o != l.o_end || i != l.end) return false;
+      levels.pop_back();
+      continue;
+    }
+    const wl_out_token& t = out.toks[o];
+    if (t.op == WL_OUT_COPY && t.text_off == i) {
+      ++o;
+      i = buf.next(i);
+    } else if (t.op == WL_OUT_GROUP && buf[i].kind == TokenKind::Group &&
+               t.delim == static_cast<uint8_t>(buf[i].delim) && t.end > o &&
+               t.end <= l.o_end) {
+      levels.push_back(Level{t.end, buf[i].end});
+      ++o;
+      ++i;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 void model_and_grammar(std::string_view src) {
   Ast ast;
   if (!load(src, ast)) return;
   ItemInput item;
   SpannedError err;
   if (parse_item_input(ast, ast.input, item, err)) {
+    // Printing the model gives back the input, token for token.
     TokenStream printed;
     print_item(ast, item, printed);
+    if (!reproduces(printed, ast.buf, ast.input)) {
+      fprintf(stderr, "fuzz_expand: the printed model is not the input\n");
+      abort();
+    }
     render_stream(printed, ast.buf);
     GenericsDef copy = item.generics;
     std::vector<WherePredicate> preds;
