@@ -11,7 +11,7 @@
 //! proc macro, the host), `V_<target>`, `V_<target_with_underscores>`,
 //! `HOST_V` (`TARGET_V` when cross-compiling), then `V`; for `V` in `CXX`,
 //! `CXXFLAGS`, `AR` and `CXXSTDLIB`. A proc macro's build script is always
-//! handed `OPT_LEVEL=0`, so the optimisation levels are chosen here.
+//! handed `OPT_LEVEL=0`, so the optimisation level is chosen here.
 
 use std::env;
 use std::fs::{self, File};
@@ -20,35 +20,34 @@ use std::process::{self, Child, Command, Stdio};
 
 const LIB_NAME: &str = "wipelet_core";
 
-// Sources that the derives reach only for bound strings (`bound = "..."`,
-// which are lexed and parsed) or for patterns inside expressions, which type
-// definitions rarely hold: compiled at `-O0` when there are jobs to spare
-// (see `plan`). Over the corpus of real-world definitions, the expansion
-// takes the same time with these at `-O0` (within the noise, 2%), while the
-// whole core at `-O0` expands about 5x slower than at `-O1`. The other
-// levels measured: `-Og` for the rest compiles it 25% faster and expands
-// 1.27x slower; `-O2` takes 1.7x as long to compile for an expansion 8%
-// faster.
-const COLD: &[&str] = &[
-    "model/lexer.cpp",
-    "model/xid_tables.cpp",
-    "model/parse_pat.cpp",
-    "attrs/bounds.cpp",
-];
+// The optimisation level, for every source: `-Og` (`/O1` for MSVC). Every
+// clean build of a crate that derives waits for this compile, while the
+// expansion it speeds up is a small part of what the compiler spends on a
+// derive. Measured with g++ 12 on the core (processor time for the whole
+// core in one unit) and over the corpus of real-world definitions (both
+// derives on each, the core alone):
+//
+//   level   compile   expansion
+//   -O0     1.12 s    5x as long
+//   -Og     1.39 s    1.19x as long, 4.1 us a derive
+//   -O1     1.76 s    1.00, 3.4 us a derive
+//   -O2     ~3 s      0.92x
+//
+// The compiler itself spends 100 to 140 us expanding each derive, so
+// `-Og` costs it under 1% there and saves a fifth of the core's compile.
+// (clang takes `-Og` as `-O1`.) Sources that only bound strings and patterns
+// reach, such as the lexer, would compile 0.03 s faster at `-O0` than at
+// `-Og`: less than a unit of their own costs in headers.
+const OPT_LEVEL: &str = "-Og";
+const MSVC_OPT_LEVEL: &str = "/O1";
 
 // Compile cost of a source, estimated from its count of `;` (statements and
-// declarations). Fitted to g++ 12 at `-O1` (about 0.4 ms per `;`): a source
-// costs 125 more, and the standard headers that every unit includes cost 325
-// per unit (0.13 s); at `-O0` a source costs about half. The estimate is off
-// by a third either way for some sources.
+// declarations), fitted to g++ 12 (about 0.3 ms a `;` at `-Og`): a source
+// costs 125 more, and the standard headers that every unit includes cost
+// 400 a unit (0.13 s). The estimate is off by a third either way for some
+// sources.
 const SOURCE_COST: u64 = 125;
-const UNIT_COST: u64 = 325;
-
-/// A translation unit: the sources it includes and their optimisation level.
-struct Unit {
-    sources: Vec<PathBuf>,
-    cold: bool,
-}
+const UNIT_COST: u64 = 400;
 
 /// The platform's conventions: `cl` and `lib` for MSVC targets, otherwise
 /// a driver like `c++` and `ar`.
@@ -83,12 +82,14 @@ fn main() {
         flags.push("/std:c++17".to_string());
         flags.push("/EHsc".to_string());
         flags.push(if crt_static { "/MT" } else { "/MD" }.to_string());
+        flags.push(MSVC_OPT_LEVEL.to_string());
         flags.push(format!("/I{}", src_dir.display()));
     } else {
         flags.push("-std=c++17".to_string());
         if env::var("CARGO_CFG_TARGET_OS").unwrap_or_default() != "windows" {
             flags.push("-fPIC".to_string());
         }
+        flags.push(OPT_LEVEL.to_string());
         flags.push(format!("-I{}", src_dir.display()));
     }
     if release {
@@ -110,12 +111,12 @@ fn main() {
         .and_then(|n| n.parse::<usize>().ok())
         .unwrap_or(1)
         .max(1);
-    let slots = plan(&src_dir, sources, jobs);
+    let units = plan(sources, jobs);
 
     let obj_root = out_dir.join("core");
     fs::create_dir_all(&obj_root)
         .unwrap_or_else(|e| fail(&format!("cannot create {}: {}", obj_root.display(), e)));
-    let objects = compile(&tc, &user_flags, &slots, &obj_root, &out_dir);
+    let objects = compile(&tc, &user_flags, &units, &obj_root, &out_dir);
 
     let lib = out_dir.join(if msvc {
         format!("{}.lib", LIB_NAME)
@@ -256,192 +257,125 @@ fn collect_core_files(dir: &Path, sources: &mut Vec<PathBuf>) {
     }
 }
 
-/// Cuts the sources into translation units and deals the units out to
-/// `jobs` slots, whose units compile one after another while the slots run
-/// side by side. A unit includes several sources of one optimisation level,
-/// so it pays for the standard headers once.
+/// Cuts the sources into at most `jobs` translation units, which compile
+/// side by side. A unit includes several sources, so it pays for the
+/// standard headers once.
 ///
-/// Costliest source first, a source joins the least loaded unit of its level
-/// that it fits into well short of the longest slot, else whichever ends
-/// sooner: the least loaded unit of its level, or a new unit in the least
-/// loaded slot without one of that level. With two jobs this balances two slots of about half the work
-/// each; with many jobs the longest slot is the costliest source alone, and
-/// the other sources share units shorter than it rather than each paying for
-/// the headers.
-fn plan(src_dir: &Path, sources: Vec<PathBuf>, jobs: usize) -> Vec<Vec<Unit>> {
-    // At `-O0` the cold sources compile 0.19 s faster than at `-O1` (g++
-    // 12), but a unit of their own pays 0.13 s for the headers again. With
-    // one or two jobs every unit is on the longest path, so they stay in the
-    // `-O1` units; with more jobs their unit runs beside the others.
-    let split_cold = jobs > 2;
+/// Costliest source first, a source joins the least loaded unit that it fits
+/// into well short of the longest, else whichever ends sooner: the least
+/// loaded unit, or a new one while there are fewer than `jobs`. With two
+/// jobs this makes two units of about half the work each; with many jobs the
+/// longest unit is the costliest source alone, and the other sources share
+/// units shorter than it rather than each paying for the headers.
+fn plan(sources: Vec<PathBuf>, jobs: usize) -> Vec<Vec<PathBuf>> {
     let mut todo = Vec::new();
     for src in sources {
-        let cold = split_cold
-            && COLD.iter().any(|name| {
-                src.strip_prefix(src_dir)
-                    .map_or(false, |r| r == Path::new(name))
-            });
-        let cost = if cold {
-            cost_of(&src) / 2
-        } else {
-            cost_of(&src)
-        };
-        todo.push((cost, cold, src));
+        todo.push((cost_of(&src), src));
     }
-    let mut slots: Vec<Vec<Unit>> = Vec::new();
-    for _ in 0..jobs {
-        slots.push(Vec::new());
-    }
-    let mut load = vec![0u64; jobs];
+    let mut units: Vec<Vec<PathBuf>> = Vec::new();
+    let mut load: Vec<u64> = Vec::new();
     while !todo.is_empty() {
         let mut next = 0;
         for k in 1..todo.len() {
             let (a, b) = (&todo[k], &todo[next]);
-            if a.0 > b.0 || (a.0 == b.0 && a.2 < b.2) {
+            if a.0 > b.0 || (a.0 == b.0 && a.1 < b.1) {
                 next = k;
             }
         }
-        let (cost, cold, src) = todo.swap_remove(next);
-        // Joining is allowed up to four fifths of the longest slot, for the
+        let (cost, src) = todo.swap_remove(next);
+        // Joining is allowed up to four fifths of the longest unit, for the
         // estimate's error.
         let room = *load.iter().max().unwrap_or(&0) * 4 / 5;
         let mut fits = None;
-        let mut join = None;
-        let mut open = None;
-        for s in 0..jobs {
-            let least = |best: Option<usize>| best.map_or(true, |b| load[s] < load[b]);
-            if !slots[s].iter().any(|u| u.cold == cold) {
-                if least(open) {
-                    open = Some(s);
-                }
-                continue;
+        let mut least = None;
+        for u in 0..units.len() {
+            if least.map_or(true, |l| load[u] < load[l]) {
+                least = Some(u);
             }
-            if least(join) {
-                join = Some(s);
-            }
-            if load[s] + cost <= room && least(fits) {
-                fits = Some(s);
+            if load[u] + cost <= room && fits.map_or(true, |f| load[u] < load[f]) {
+                fits = Some(u);
             }
         }
-        // Else whichever of a new unit and the least loaded one ends sooner.
-        let s = match (fits, join, open) {
-            (Some(s), _, _) => s,
-            (None, Some(j), Some(o)) if load[j] <= load[o] + UNIT_COST => j,
-            (None, Some(j), None) => j,
-            (None, _, o) => {
-                let s = o.unwrap_or(0);
-                slots[s].push(Unit {
-                    sources: Vec::new(),
-                    cold,
-                });
-                load[s] += UNIT_COST;
-                s
+        let u = match (fits, least) {
+            (Some(u), _) => u,
+            (None, Some(l)) if units.len() == jobs || load[l] <= UNIT_COST => l,
+            _ => {
+                units.push(Vec::new());
+                load.push(UNIT_COST);
+                units.len() - 1
             }
         };
-        load[s] += cost;
-        for unit in slots[s].iter_mut() {
-            if unit.cold == cold {
-                unit.sources.push(src.clone());
-            }
-        }
+        load[u] += cost;
+        units[u].push(src);
     }
-    slots
+    units
 }
 
-/// A source's estimated compile cost at `-O1`.
+/// A source's estimated compile cost.
 fn cost_of(src: &Path) -> u64 {
     let semicolons = fs::read(src).map_or(0, |t| t.iter().filter(|&&b| b == b';').count());
     SOURCE_COST + semicolons as u64
 }
 
-/// Writes and compiles every unit, each slot's units in turn and the slots
-/// at once; returns the objects. Each compiler's messages go to a file, so
-/// that no pipe fills while another compiler is waited for.
+/// Writes and compiles every unit at once; returns the objects. Each
+/// compiler's messages go to a file, so that no pipe fills while another
+/// compiler is waited for.
 fn compile(
     tc: &Toolchain,
     user_flags: &[String],
-    slots: &[Vec<Unit>],
+    units: &[Vec<PathBuf>],
     obj_root: &Path,
     out_dir: &Path,
 ) -> Vec<PathBuf> {
-    let mut units: Vec<(PathBuf, PathBuf, bool)> = Vec::new();
-    for slot in slots {
-        for unit in slot {
-            let mut text = String::new();
-            for src in &unit.sources {
-                text += &format!("#include \"{}\"\n", src.display());
-            }
-            let path = obj_root.join(format!("core_{}.cpp", units.len()));
-            // Rewritten only when changed, so that a rebuild recompiles
-            // nothing that did not change.
-            if fs::read_to_string(&path).ok().as_deref() != Some(text.as_str()) {
-                fs::write(&path, text)
-                    .unwrap_or_else(|e| fail(&format!("cannot write {}: {}", path.display(), e)));
-            }
-            let obj = path.with_extension(if tc.msvc { "obj" } else { "o" });
-            units.push((path, obj, unit.cold));
+    let mut running = Vec::new();
+    for (u, sources) in units.iter().enumerate() {
+        let mut text = String::new();
+        for src in sources {
+            text += &format!("#include \"{}\"\n", src.display());
         }
+        let path = obj_root.join(format!("core_{}.cpp", u));
+        // Rewritten only when changed, so that a rebuild recompiles
+        // nothing that did not change.
+        if fs::read_to_string(&path).ok().as_deref() != Some(text.as_str()) {
+            fs::write(&path, text)
+                .unwrap_or_else(|e| fail(&format!("cannot write {}: {}", path.display(), e)));
+        }
+        let obj = path.with_extension(if tc.msvc { "obj" } else { "o" });
+        let child = spawn(tc, user_flags, &path, &obj);
+        running.push((path, obj, child));
     }
-
-    let mut first = 0;
-    let mut running: Vec<(usize, usize, Child)> = Vec::new();
-    for slot in slots {
-        if !slot.is_empty() {
-            running.push((
-                first,
-                first + slot.len(),
-                spawn(tc, user_flags, &units[first]),
-            ));
-        }
-        first += slot.len();
-    }
-    let mut failed = Vec::new();
-    for (mut at, end, mut child) in running {
-        loop {
-            let ok = child.wait().map(|s| s.success()).unwrap_or(false);
-            let log = fs::read_to_string(units[at].0.with_extension("log")).unwrap_or_default();
-            if ok {
-                for line in log.lines() {
-                    println!("cargo:warning={}", line);
-                }
-            } else {
-                eprint!("{}", log);
-                failed.push(at);
+    let mut objects = Vec::new();
+    let mut failed = String::new();
+    for (path, obj, mut child) in running {
+        let ok = child.wait().map(|s| s.success()).unwrap_or(false);
+        let log = fs::read_to_string(path.with_extension("log")).unwrap_or_default();
+        if ok {
+            for line in log.lines() {
+                println!("cargo:warning={}", line);
             }
-            at += 1;
-            if at == end {
-                break;
-            }
-            child = spawn(tc, user_flags, &units[at]);
+        } else {
+            eprint!("{}", log);
+            failed += &format!(" {}", path.display());
         }
+        objects.push(obj);
     }
     if !failed.is_empty() {
         diagnose(tc, user_flags, out_dir);
-        let mut names = String::new();
-        for at in failed {
-            names += &format!(" {}", units[at].0.display());
-        }
-        fail(&format!("compiling the C++ core failed in{}", names));
+        fail(&format!("compiling the C++ core failed in{}", failed));
     }
-    units.into_iter().map(|(_, obj, _)| obj).collect()
+    objects
 }
 
-/// Starts the compiler on a unit, at the unit's optimisation level and with
-/// the user's flags last.
-fn spawn(tc: &Toolchain, user_flags: &[String], unit: &(PathBuf, PathBuf, bool)) -> Child {
-    let (src, obj, cold) = unit;
+/// Starts the compiler on a unit, with the user's flags last.
+fn spawn(tc: &Toolchain, user_flags: &[String], src: &Path, obj: &Path) -> Child {
     let log = File::create(src.with_extension("log"))
         .unwrap_or_else(|e| fail(&format!("cannot write in {}: {}", src.display(), e)));
     let mut cmd = command(&tc.cxx);
-    cmd.args(&tc.flags);
+    cmd.args(&tc.flags).args(user_flags);
     if tc.msvc {
-        cmd.arg(if *cold { "/Od" } else { "/O1" });
-        cmd.args(user_flags)
-            .arg("/c")
-            .arg(format!("/Fo{}", obj.display()));
+        cmd.arg("/c").arg(format!("/Fo{}", obj.display()));
     } else {
-        cmd.arg(if *cold { "-O0" } else { "-O1" });
-        cmd.args(user_flags).arg("-c").arg("-o").arg(obj);
+        cmd.arg("-c").arg("-o").arg(obj);
     }
     cmd.arg(src).stdout(Stdio::null()).stderr(log);
     cmd.spawn().unwrap_or_else(|e| {
@@ -464,12 +398,8 @@ fn diagnose(tc: &Toolchain, user_flags: &[String], out_dir: &Path) {
     if fs::write(&probe, source).is_err() {
         return;
     }
-    let unit = (
-        probe.clone(),
-        probe.with_extension(if tc.msvc { "obj" } else { "o" }),
-        true,
-    );
-    if spawn(tc, user_flags, &unit)
+    let obj = probe.with_extension(if tc.msvc { "obj" } else { "o" });
+    if spawn(tc, user_flags, &probe, &obj)
         .wait()
         .map(|s| s.success())
         .unwrap_or(true)

@@ -99,7 +99,7 @@ fi
 
 # MSVC targets cannot be built here: the build script is run by hand with
 # a target environment of msvc, stand-ins for cl and lib recording their
-# arguments, and four jobs (so that both levels are used).
+# arguments, and four jobs.
 script=$(ls -t "$target"/debug/build/wipelet-derive-*/build-script-build 2>/dev/null | head -1)
 printf '#!/bin/sh\necho "cl $*" >>"%s/msvc.log"\nfor a; do case $a in /Fo*) : >"${a#/Fo}" ;; esac; done\n' "$tmp" >"$tmp/cl"
 printf '#!/bin/sh\necho "lib $*" >>"%s/msvc.log"\n' "$tmp" >"$tmp/lib"
@@ -120,13 +120,11 @@ for crt in crt-static ""; do
     "$script" >"$tmp/out/stdout" 2>&1
   problems=()
   calls=$(grep -c '^cl ' "$tmp/msvc.log")
-  for flag in /nologo /std:c++17 /EHsc "$want_rt" /c '/Fo[^ ]*\.obj'; do
+  for flag in /nologo /std:c++17 /EHsc /O1 "$want_rt" /c '/Fo[^ ]*\.obj'; do
     [ "$(grep '^cl ' "$tmp/msvc.log" | grep -c " $flag\( \|$\)")" = "$calls" ] ||
       problems+=("a cl call without $flag")
   done
-  for flag in /O1 /Od; do
-    grep '^cl ' "$tmp/msvc.log" | grep -q " $flag " || problems+=("no cl call at $flag")
-  done
+  [ "$calls" -gt 1 ] || problems+=("$calls cl calls for four jobs")
   grep -q '^lib /NOLOGO /OUT:.*/wipelet_core\.lib .*\.obj' "$tmp/msvc.log" || problems+=("no lib /OUT:...wipelet_core.lib")
   grep -q '^cargo:rustc-link-lib=static=wipelet_core$' "$tmp/out/stdout" || problems+=("core not linked")
   ! grep -q 'rustc-link-lib=stdc\|-Wl,' "$tmp/out/stdout" || problems+=("a GNU runtime or linker flag")
