@@ -6,7 +6,8 @@
 #      definitions (when it is present beside the project) and over
 #      synthetic items of 10 to 10^6 tokens;
 #   3. with --anchors, macro expansion in the compiler against the anchor
-#      derives (tools/bench_anchors.sh).
+#      derives, in wall time (tools/bench_anchors.sh) and in instructions
+#      (tools/bench_instructions.sh).
 # Usage: tools/bench.sh [RUNS] [--anchors]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,4 +30,9 @@ build-bench/core_bench --benchmark_min_time=0.2
 
 if [ "${2:-}" = --anchors ]; then
   tools/bench_anchors.sh "$runs"
+  if command -v valgrind >/dev/null; then
+    tools/bench_instructions.sh
+  else
+    echo "== instructions per derive: skipped, no valgrind"
+  fi
 fi
