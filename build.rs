@@ -33,8 +33,8 @@ const LIB_NAME: &str = "wipelet_core";
 //   -O1     1.76 s    1.00, 3.4 us a derive
 //   -O2     ~3 s      0.92x
 //
-// The compiler itself spends 100 to 140 us expanding each derive, so
-// `-Og` costs it under 1% there and saves a fifth of the core's compile.
+// The compiler's expansion pass spends 100 to 140 us on each derive, so the
+// 0.7 us that `-Og` adds are about 1% there, for a fifth less compile.
 // (clang takes `-Og` as `-O1`.) Sources that only bound strings and patterns
 // reach, such as the lexer, would compile 0.03 s faster at `-O0` than at
 // `-Og`: less than a unit of their own costs in headers.
