@@ -121,6 +121,9 @@ fn delimiter_code(delimiter: Delimiter) -> u8 {
     }
 }
 
+/// Input tokens of a typical definition (most of the corpus's have fewer).
+const TYPICAL_TOKENS: usize = 256;
+
 /// The flattened input and the compiler's objects that its entries name.
 struct Input {
     tokens: Vec<WlInToken>,
@@ -132,14 +135,15 @@ struct Input {
 
 impl Input {
     fn flatten(stream: TokenStream) -> Input {
+        // Room for a typical definition, so that the tables seldom grow.
         let mut input = Input {
-            tokens: Vec::new(),
-            text: String::new(),
-            spans: Vec::new(),
-            trees: Vec::new(),
+            tokens: Vec::with_capacity(TYPICAL_TOKENS),
+            text: String::with_capacity(TYPICAL_TOKENS * 4),
+            spans: Vec::with_capacity(TYPICAL_TOKENS),
+            trees: Vec::with_capacity(TYPICAL_TOKENS),
         };
         // The groups entered: each one's entry and the rest of its parent.
-        let mut open: Vec<(usize, IntoIter)> = Vec::new();
+        let mut open: Vec<(usize, IntoIter)> = Vec::with_capacity(16);
         let mut rest = stream.into_iter();
         loop {
             let tree = match rest.next() {
@@ -215,7 +219,7 @@ impl Input {
         let mut trees: Vec<TokenTree> = Vec::with_capacity(tokens.len());
         // The groups being filled: where their contents start in `trees`,
         // the entry they end before, delimiter and span.
-        let mut open: Vec<(usize, usize, Delimiter, Span)> = Vec::new();
+        let mut open: Vec<(usize, usize, Delimiter, Span)> = Vec::with_capacity(16);
         let mut i = 0;
         while i <= tokens.len() {
             while let Some(&(start, end, delimiter, span)) = open.last() {
