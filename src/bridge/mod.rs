@@ -227,7 +227,13 @@ impl Input {
                     break;
                 }
                 open.pop();
-                let mut group = Group::new(delimiter, trees.drain(start..).collect());
+                // An empty group (the `()` of a call) needs no hand-over.
+                let contents = if trees.len() == start {
+                    TokenStream::new()
+                } else {
+                    trees.drain(start..).collect()
+                };
+                let mut group = Group::new(delimiter, contents);
                 group.set_span(span);
                 trees.push(TokenTree::Group(group));
             }
