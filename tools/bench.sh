@@ -29,7 +29,7 @@ cmake --build build-bench --target core_bench --parallel >/dev/null
 build-bench/core_bench --benchmark_min_time=0.2
 
 if [ "${2:-}" = --anchors ]; then
-  tools/bench_anchors.sh "$runs"
+  tools/bench_anchors.sh --rounds "$runs"
   if command -v valgrind >/dev/null; then
     tools/bench_instructions.sh
   else

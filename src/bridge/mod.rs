@@ -14,25 +14,29 @@
 //! the compiler. What does call it is per group or per stream, so the walks
 //! are shaped around those:
 //!
-//! - reading: one call per group to open its contents (`stream()` and
-//!   iterating it); a leaf costs its text only, written straight into the
-//!   text buffer through `Display` (no `String` per token);
-//! - writing: one call per group, which hands over all of its trees at once
-//!   (`FromIterator` over a drained run of one shared vector, no vector per
-//!   group); the call-site span is asked for once per derive; a copy of an
-//!   input leaf is a plain clone, a copy of an input group clones the
-//!   compiler's stream handle (one call);
+//! - reading: two calls per group to open its contents (`stream()` clones
+//!   the handle, iterating it converts the trees), and one when the kept
+//!   group is dropped at the end; a leaf costs its text only, written
+//!   straight into the text buffer through `Display` (no `String` per token);
+//! - writing: one call per non-empty group, which hands over all of its
+//!   trees at once (`FromIterator` over a drained run of one shared vector,
+//!   no vector per group); the call-site span is asked for once per derive;
+//!   a copy of an input leaf is a plain clone, a copy of an input group
+//!   clones the compiler's stream handle (one call);
 //! - a new literal other than a string is parsed by the compiler (one call);
 //!   the core writes few.
 //!
-//! Handing trees over dominates the rebuild: on the benchmark of 2,000
-//! generated types (rustc 1.95) one hand-over costs about twice a tree's
-//! share, and a tree's share about three times the shim's own work for it.
-//! Lexing the runs of call-site tokens from text in one `FromStr` call was
-//! tried and dropped: lexing is cheaper per token, but each run then costs a
-//! stream to take out of its wrapping group and a concatenation, and finding
-//! the runs in an unoptimised build costs as much again; the whole came out
-//! no faster.
+//! On the benchmark crate of generated types (rustc 1.95) a `WipeletOnDrop`
+//! derive makes 37 calls for about 60 input tokens and 140 output trees (the
+//! derive that only reads every token once makes 30), so the calls are
+//! about as few as the API allows; what is left to save is the work around
+//! them. The compiler's side of a hand-over takes about 700 instructions
+//! per tree, and the shim's own making of a tree, unoptimised, about as
+//! many. Lexing the runs of call-site tokens from text in one `FromStr` call
+//! was tried and dropped: lexing is cheaper per token, but each run then
+//! costs a stream to take out of its wrapping group and a concatenation,
+//! and finding the runs in an unoptimised build costs as much again; the
+//! whole came out no faster.
 //!
 //! The crate is usually built without optimisation (a proc macro in a debug
 //! build), so the loops avoid closures and iterator adapters on the
