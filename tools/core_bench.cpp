@@ -17,7 +17,6 @@
 #include <malloc.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <new>
 #include <string>
@@ -187,23 +186,12 @@ std::string synthetic(const Shape& shape, size_t target_tokens) {
 // ---- The corpus --------------------------------------------------------
 
 bool read_corpus(const std::string& path, std::vector<Def>& defs) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return false;
-  std::string cmd = "xz -dc '" + path + "'";
-  FILE* f = popen(cmd.c_str(), "r");
-  if (f == nullptr) return false;
-  std::string line;
-  char chunk[1 << 16];
-  while (fgets(chunk, sizeof chunk, f)) {
-    line += chunk;
-    if (line.back() != '\n') continue;
-    std::string id, src;
+  json::CorpusLines corpus = json::read_corpus(path.c_str());
+  for (const std::string& src : corpus.srcs) {
     Def d;
-    if (json::parse_line(line, id, src) && load_def(src, d))
-      defs.push_back(static_cast<Def&&>(d));
-    line.clear();
+    if (load_def(src, d)) defs.push_back(static_cast<Def&&>(d));
   }
-  return pclose(f) == 0 && !defs.empty();
+  return corpus.status == 0 && !defs.empty();
 }
 
 // Kept for the whole run: the benchmarks point into them.

@@ -2,6 +2,7 @@
 #include "tools/json_lines.h"
 
 #include <stdio.h>
+#include <sys/stat.h>
 
 #include <vector>
 
@@ -298,6 +299,41 @@ void append_string(std::string& out, std::string_view s) {
     }
   }
   out += '"';
+}
+
+CorpusLines read_corpus(const char* path) {
+  CorpusLines c;
+  struct stat st;
+  if (stat(path, &st) != 0) return c;
+  c.status = 2;
+  std::string cmd = std::string("xz -dc '") + path + "'";
+  FILE* f = popen(cmd.c_str(), "r");
+  if (f == nullptr) {
+    c.error = "cannot run xz";
+    return c;
+  }
+  std::string line;
+  char chunk[1 << 16];
+  bool lines_ok = true;
+  while (fgets(chunk, sizeof chunk, f)) {
+    line += chunk;
+    if (line.back() != '\n') continue;
+    std::string id, src;
+    if (parse_line(line, id, src)) {
+      c.ids.push_back(static_cast<std::string&&>(id));
+      c.srcs.push_back(static_cast<std::string&&>(src));
+    } else if (lines_ok) {
+      lines_ok = false;
+      c.error = "not a definition: " + line.substr(0, 200);
+    }
+    line.clear();
+  }
+  if (pclose(f) != 0) {
+    c.error = "xz failed";
+  } else if (lines_ok) {
+    c.status = 0;
+  }
+  return c;
 }
 
 }  // namespace json

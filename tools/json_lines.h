@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace wl {
 namespace json {
@@ -15,6 +16,17 @@ namespace json {
 // with the column where reading stopped.
 bool parse_line(std::string_view line, std::string& id, std::string& src,
                 std::string* error = nullptr);
+
+// The corpus of real-world definitions: ids and sources of the lines of an
+// xz-compressed JSON lines file (read through `xz -dc`). `status`: 0 read,
+// 1 absent, 2 `xz` failed or a line is not a definition (`error` says which).
+struct CorpusLines {
+  std::vector<std::string> ids;
+  std::vector<std::string> srcs;
+  int status = 1;
+  std::string error;
+};
+CorpusLines read_corpus(const char* path);
 
 // Appends `s` as a JSON string literal.
 void append_string(std::string& out, std::string_view s);

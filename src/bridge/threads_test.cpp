@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/stat.h>
 
 #include <atomic>
 #include <filesystem>
@@ -35,21 +34,10 @@ std::vector<std::string> definitions() {
     std::string text = ss.str();
     srcs.push_back(text.substr(0, text.find("---- expansion")));
   }
-  struct stat st;
-  if (stat(kCorpus, &st) != 0) return srcs;
-  std::string cmd = std::string("xz -dc '") + kCorpus + "'";
-  FILE* f = popen(cmd.c_str(), "r");
-  if (f == nullptr) return srcs;
-  std::string line;
-  char chunk[1 << 16];
-  while (fgets(chunk, sizeof chunk, f)) {
-    line += chunk;
-    if (line.back() != '\n') continue;
-    std::string id, src;
-    if (json::parse_line(line, id, src)) srcs.push_back(src);
-    line.clear();
-  }
-  EXPECT_EQ(pclose(f), 0) << "xz failed";
+  json::CorpusLines corpus = json::read_corpus(kCorpus);
+  EXPECT_NE(corpus.status, 2) << corpus.error;
+  for (std::string& src : corpus.srcs)
+    srcs.push_back(static_cast<std::string&&>(src));
   return srcs;
 }
 

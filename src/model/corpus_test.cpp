@@ -2,7 +2,6 @@
 // must parse, and printing its model must reproduce its tokens exactly.
 #include <gtest/gtest.h>
 #include <stdio.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <string>
@@ -72,27 +71,13 @@ std::string check_nodes(const Ast& ast) {
 }
 
 TEST(Corpus, EveryDefinitionRoundTrips) {
-  struct stat st;
-  if (stat(kCorpus, &st) != 0)
+  json::CorpusLines corpus = json::read_corpus(kCorpus);
+  if (corpus.status == 1)
     GTEST_SKIP() << "skipped: the corpus of real-world definitions "
                     "(shared/corpus/dev.jsonl.xz beside the project) is absent";
-  std::string cmd = std::string("xz -dc '") + kCorpus + "'";
-  FILE* f = popen(cmd.c_str(), "r");
-  ASSERT_NE(f, nullptr);
-
-  std::vector<std::string> ids, srcs;
-  std::string line;
-  char chunk[1 << 16];
-  while (fgets(chunk, sizeof chunk, f)) {
-    line += chunk;
-    if (line.empty() || line.back() != '\n') continue;
-    std::string id, src;
-    ASSERT_TRUE(json::parse_line(line, id, src)) << line;
-    ids.push_back(id);
-    srcs.push_back(src);
-    line.clear();
-  }
-  ASSERT_EQ(pclose(f), 0) << "xz failed";
+  ASSERT_EQ(corpus.status, 0) << corpus.error;
+  const std::vector<std::string>& ids = corpus.ids;
+  const std::vector<std::string>& srcs = corpus.srcs;
   ASSERT_FALSE(srcs.empty());
 
   size_t accepted = 0, tokens = 0;
