@@ -84,7 +84,7 @@ void model_and_grammar(std::string_view src) {
     }
     render_stream(printed, ast.buf);
     GenericsDef copy = item.generics;
-    std::vector<WherePredicate> preds;
+    wl::Vec<WherePredicate> preds;
     if (parse_where_predicate_list(ast, ast.input, kCallSite, preds, err)) {
       append_predicates(ast, ensure_where_clause(ast, copy), preds);
     }
@@ -96,12 +96,12 @@ void model_and_grammar(std::string_view src) {
   }
   // The same tokens as a where-predicate list, as one option list and, when
   // they start with a literal, as a bound string.
-  std::vector<WherePredicate> preds;
+  wl::Vec<WherePredicate> preds;
   parse_where_predicate_list(ast, ast.input, kCallSite, preds, err);
   if (!ast.input.empty()) {
     TokenIndex first = ast.input.begin;
     if (ast.buf[first].kind == TokenKind::Group) {
-      std::vector<MetaEntry> metas;
+      wl::Vec<MetaEntry> metas;
       parse_meta_list(ast, first, metas, err);
     } else if (ast.buf[first].kind == TokenKind::Literal) {
       try {

@@ -241,7 +241,7 @@ std::string plain_layout(std::string_view tokens) {
   LexResult lexed = lex(tokens, b, LexOptions{});
   if (!lexed.ok) return std::string(tokens);
   Layout w;
-  std::vector<TokenIndex> ends;  // the open groups' ends
+  wl::Vec<TokenIndex> ends;  // the open groups' ends
   TokenIndex prev = kNone;
   for (TokenIndex i = lexed.range.begin; i < lexed.range.end; ++i) {
     while (!ends.empty() && i >= ends.back()) {

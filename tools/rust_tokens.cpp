@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
   }
   static const char kOpen[] = "({[", kClose[] = ")}]";
   std::string out;
-  std::vector<TokenIndex> open;  // groups still open
+  wl::Vec<TokenIndex> open;  // groups still open
   auto close_groups = [&](TokenIndex i) {
     while (!open.empty() && i >= buf[open.back()].end) {
       Delimiter d = buf[open.back()].delim;

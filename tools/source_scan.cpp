@@ -20,7 +20,8 @@ bool is_punct(const TokenBuffer& b, TokenIndex i, TokenIndex end, char c) {
 }
 bool is_ident(const TokenBuffer& b, TokenIndex i, TokenIndex end,
               std::string_view w) {
-  return i < end && b[i].kind == TokenKind::Ident && b.text_of(i) == w;
+  return i < end && b[i].kind == TokenKind::Ident &&
+         wl::StrView(w) == b.text_of(i);
 }
 bool is_any_ident(const TokenBuffer& b, TokenIndex i, TokenIndex end) {
   return i < end && b[i].kind == TokenKind::Ident;
@@ -193,8 +194,9 @@ class Scanner {
       kw += 2;
 
     TokenIndex stop;
-    std::string_view word =
-        is_any_ident(b_, kw, end) ? b_.text_of(kw) : std::string_view();
+    std::string_view word = is_any_ident(b_, kw, end)
+                                ? std::string_view(b_.text_of(kw))
+                                : std::string_view();
     TokenIndex after_kw = kw < end ? b_.next(kw) : end;
     bool named = is_any_ident(b_, after_kw, end);
     TokenIndex path_last;

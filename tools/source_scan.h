@@ -23,19 +23,19 @@ struct DeriveUse {
 
 // An item whose derive attributes name `Wipelet` or `WipeletOnDrop`.
 struct ScannedItem {
-  std::vector<TokenIndex> attrs;  // `#` of each outer attribute, in order
-  TokenRange rest;                // the item after its outer attributes
-  TokenIndex keyword = kNone;     // `struct`, `enum`, `union`, or `fn`...
-  TokenIndex ident = kNone;       // the item's name, when it has one
-  bool is_type = false;           // a struct, enum or union
-  std::string module;             // enclosing inline modules, `a::b`
+  wl::Vec<TokenIndex> attrs;   // `#` of each outer attribute, in order
+  TokenRange rest;             // the item after its outer attributes
+  TokenIndex keyword = kNone;  // `struct`, `enum`, `union`, or `fn`...
+  TokenIndex ident = kNone;    // the item's name, when it has one
+  bool is_type = false;        // a struct, enum or union
+  std::string module;          // enclosing inline modules, `a::b`
   std::vector<DeriveUse> derives;
 };
 
 struct ScannedFile {
   TokenBuffer buf;
-  std::vector<SourcePos> positions;  // by span index
-  std::vector<ScannedItem> items;    // in source order
+  wl::Vec<SourcePos> positions;    // by span index
+  std::vector<ScannedItem> items;  // in source order
   bool lexed = false;
   SourcePos lex_error{1, 0};
 };

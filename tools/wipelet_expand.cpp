@@ -50,7 +50,7 @@ SourcePos end_position(std::string_view src) {
 // One definition given as source text; the position of a parse error in
 // `pos` (1-based column).
 Outcome run_source(std::string_view src, Mode mode, SourcePos& pos) {
-  std::vector<SourcePos> positions;
+  wl::Vec<SourcePos> positions;
   Ast ast;
   LexOptions opts;
   opts.positions = &positions;

@@ -9,6 +9,7 @@
 #include "model/lexer.h"
 #include "model/parser.h"
 #include "model/print.h"
+#include "model/text_test_util.h"
 
 namespace wl {
 namespace {
@@ -19,7 +20,7 @@ struct Parsed {
 };
 
 void parse_source(const std::string& src, Parsed& p) {
-  std::vector<SourcePos> positions;
+  wl::Vec<SourcePos> positions;
   LexOptions opts;
   opts.positions = &positions;
   LexResult lexed = lex(src, p.ast.buf, opts);

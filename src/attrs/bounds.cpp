@@ -9,25 +9,25 @@ namespace wl {
 namespace {
 
 [[noreturn]] void bounds_error(const Ast& ast, TokenIndex literal,
-                               std::string_view message) {
-  std::string m = "error parsing bounds: ";
+                               StrView message) {
+  Text m = "error parsing bounds: ";
   m += ast.buf.text_of(literal);
   m += " (";
   m.append(message.data(), message.size());
   m += ')';
-  abort_expansion(static_cast<std::string&&>(m));
+  abort_expansion(static_cast<Text&&>(m));
 }
 
 }  // namespace
 
 Bounds parse_bound_string(Ast& ast, TokenIndex literal) {
   Bounds bounds;
-  std::string contents;
-  std::string_view suffix_view;
+  Text contents;
+  StrView suffix_view;
   if (!string_literal_value(ast.buf.text_of(literal), contents, suffix_view))
     bounds_error(ast, literal, "expected string literal");
   // Lexing appends to the buffer's text, which the view points into.
-  std::string suffix(suffix_view);
+  Text suffix(suffix_view);
   // Empty contents are no bounds at all: nothing to lex, and a suffix goes
   // unremarked.
   if (contents.empty()) return bounds;
@@ -45,7 +45,7 @@ Bounds parse_bound_string(Ast& ast, TokenIndex literal) {
                                   err))
     bounds_error(ast, literal, err.message);
   if (!suffix.empty()) {
-    std::string m = "unexpected suffix `";
+    Text m = "unexpected suffix `";
     m += suffix;
     m += "` on string literal";
     bounds_error(ast, literal, m);

@@ -2,8 +2,6 @@
 #ifndef WIPELET_ATTRS_BOUNDS_H
 #define WIPELET_ATTRS_BOUNDS_H
 
-#include <vector>
-
 #include "model/syntax.h"
 
 namespace wl {
@@ -11,7 +9,7 @@ namespace wl {
 // Where predicates written in a bound string, in source order, with their
 // separating commas. Empty means "no bounds at all".
 struct Bounds {
-  std::vector<WherePredicate> predicates;
+  Vec<WherePredicate> predicates;
 };
 
 // The bound-string conversion: the contents of string literal token

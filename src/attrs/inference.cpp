@@ -7,7 +7,7 @@ namespace wl {
 
 namespace {
 
-uint32_t hash_name(std::string_view s) {
+uint32_t hash_name(StrView s) {
   uint32_t h = 2166136261u;  // FNV-1a
   for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
   return h;
@@ -40,7 +40,7 @@ BoundAccumulator::BoundAccumulator(const Ast& ast,
   }
 }
 
-BoundAccumulator::Param* BoundAccumulator::find(std::string_view name) {
+BoundAccumulator::Param* BoundAccumulator::find(StrView name) {
   size_t mask = slots_.size() - 1;
   for (size_t at = hash_name(name) & mask; slots_[at] != 0;
        at = (at + 1) & mask) {
@@ -59,7 +59,7 @@ void BoundAccumulator::traverse_type(NodeIndex type) {
   // A path is offered whole and never entered: its segments' arguments are
   // not walked. Macro invocations and list-form attributes hold their path
   // as their only child, so it is offered and their tokens are not.
-  std::vector<NodeIndex> pending;
+  Vec<NodeIndex> pending;
   NodeIndex n = type;
   for (;;) {
     const Node& node = ast_[n];
@@ -79,7 +79,7 @@ void BoundAccumulator::visit_path(NodeIndex path) {
   // matter.
   NodeIndex seg = ast_[path].child;
   if (seg == kNone || ast_[seg].next != kNone) return;
-  std::string_view name = ast_.buf.text_of(ast_[seg].first);
+  StrView name = ast_.buf.text_of(ast_[seg].first);
   Param* p = params_.empty() ? nullptr : find(name);
   if (p == nullptr || p->collected) return;
   p->collected = true;

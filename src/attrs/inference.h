@@ -3,8 +3,6 @@
 #ifndef WIPELET_ATTRS_INFERENCE_H
 #define WIPELET_ATTRS_INFERENCE_H
 
-#include <vector>
-
 #include "model/syntax.h"
 
 namespace wl {
@@ -23,7 +21,7 @@ class BoundAccumulator {
 
   // The declaring identifier tokens of the collected parameters, in order of
   // first use, each once.
-  std::vector<TokenIndex> inferred_params;
+  Vec<TokenIndex> inferred_params;
 
  private:
   const Ast& ast_;
@@ -36,12 +34,10 @@ class BoundAccumulator {
     TokenIndex ident;
     bool collected;
   };
-  std::string_view name_of(const Param& p) const {
-    return ast_.buf.text_of(p.ident);
-  }
-  Param* find(std::string_view name);
-  std::vector<Param> params_;
-  std::vector<uint32_t> slots_;  // index into `params_` + 1; 0 when empty
+  StrView name_of(const Param& p) const { return ast_.buf.text_of(p.ident); }
+  Param* find(StrView name);
+  Vec<Param> params_;
+  Vec<uint32_t> slots_;  // index into `params_` + 1; 0 when empty
 };
 
 // `PARAM: Wipelet`: the parameter's declaring identifier, a call-site `:` and

@@ -11,9 +11,9 @@ namespace wl {
 namespace {
 
 // "enum" for a field of a variant, "struct" for a field of a struct.
-std::string not_on_fields(const char* option, const VariantDef* variant) {
+Text not_on_fields(const char* option, const VariantDef* variant) {
   const char* container = variant != nullptr ? "enum" : "struct";
-  std::string m = "The #[wipelet(";
+  Text m = "The #[wipelet(";
   m += option;
   m += ")] attribute is not allowed on ";
   m += container;
@@ -23,8 +23,8 @@ std::string not_on_fields(const char* option, const VariantDef* variant) {
   return m;
 }
 
-std::string not_on_variants(const char* option) {
-  std::string m = "The #[wipelet(";
+Text not_on_variants(const char* option) {
+  Text m = "The #[wipelet(";
   m += option;
   m += ")] attribute is not allowed on enum variants. Use it on the "
        "containing enum instead.";
@@ -68,14 +68,14 @@ WipeletAttrs WipeletAttrs::parse(Ast& ast, const ItemInput& item) {
                       debug_union_body(ast, body));
   }
   attrs.inferred_params =
-      static_cast<std::vector<TokenIndex>&&>(accumulator.inferred_params);
+      static_cast<Vec<TokenIndex>&&>(accumulator.inferred_params);
   return attrs;
 }
 
 void WipeletAttrs::parse_attr(Ast& ast, NodeIndex attr,
                               const VariantDef* variant,
                               const FieldDef* field) {
-  std::vector<MetaEntry> options;
+  Vec<MetaEntry> options;
   if (!wipelet_options(ast, attr, true, options)) return;
   for (const MetaEntry& o : options) parse_meta(ast, o.meta, variant, field);
 }

@@ -3,8 +3,6 @@
 #ifndef WIPELET_ATTRS_OPTIONS_H
 #define WIPELET_ATTRS_OPTIONS_H
 
-#include <vector>
-
 #include "attrs/bounds.h"
 #include "model/syntax.h"
 
@@ -16,7 +14,7 @@ struct WipeletAttrs {
   Bounds bound_override;  // meaningful when `has_bound_override`
   // Declaring identifier tokens of the type parameters that non-skipped
   // field types use directly, in order of first use.
-  std::vector<TokenIndex> inferred_params;
+  Vec<TokenIndex> inferred_params;
 
   // Reads every option of the item in reading order (item attributes, then
   // per field, or per variant and its fields) and collects the inferred

@@ -15,7 +15,7 @@ namespace {
 // What a result hands out; freed by wl_result_free.
 struct ResultOwner {
   TokenStream stream;
-  std::string message;
+  Text message;
 };
 
 struct MalformedInput {};
@@ -27,7 +27,7 @@ void load_input(const wl_in_token* in, size_t count, const char* text,
   if (count >= kNone || text_len >= kNone) throw MalformedInput{};
   ast.buf.text.assign(text, text_len);
   ast.buf.tokens.resize(count);
-  std::vector<TokenIndex> open;  // ends of the groups entered
+  Vec<TokenIndex> open;  // ends of the groups entered
   for (size_t k = 0; k < count; ++k) {
     const wl_in_token& s = in[k];
     TokenIndex i = static_cast<TokenIndex>(k);
@@ -100,7 +100,7 @@ extern "C" void wl_expand(uint32_t derive, const wl_in_token* tokens,
       out->text_len = owner->stream.text.size();
       out->owner = owner;
     } catch (Abort& a) {
-      owner->message = static_cast<std::string&&>(a.message);
+      owner->message = static_cast<Text&&>(a.message);
       set_abort(out, owner);
     } catch (const MalformedInput&) {
       owner->message = "internal error: malformed token buffer";

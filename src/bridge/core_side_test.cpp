@@ -7,6 +7,7 @@
 
 #include "bridge/abi.h"
 #include "bridge/shim_input_test_util.h"
+#include "model/text_test_util.h"
 
 namespace wl {
 namespace {

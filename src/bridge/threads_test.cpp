@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bridge/shim_input_test_util.h"
+#include "model/text_test_util.h"
 #include "tools/json_lines.h"
 
 namespace wl {

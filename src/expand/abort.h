@@ -3,16 +3,16 @@
 #ifndef WIPELET_EXPAND_ABORT_H
 #define WIPELET_EXPAND_ABORT_H
 
-#include <string>
+#include "model/containers.h"
 
 namespace wl {
 
 struct Abort {
-  std::string message;
+  Text message;
 };
 
-[[noreturn]] inline void abort_expansion(std::string message) {
-  throw Abort{static_cast<std::string&&>(message)};
+[[noreturn]] inline void abort_expansion(Text message) {
+  throw Abort{static_cast<Text&&>(message)};
 }
 
 }  // namespace wl

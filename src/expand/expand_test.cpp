@@ -13,6 +13,7 @@
 #include "expand/derive.h"
 #include "model/lexer.h"
 #include "model/print.h"
+#include "model/text_test_util.h"
 
 namespace wl {
 namespace {
@@ -27,7 +28,8 @@ std::string render_items(const TokenStream& out, const TokenBuffer& input) {
   TokenStream item;
   for (uint32_t i = 0; i < out.toks.size(); i = out.toks[i].end) {
     TokenStream one;
-    one.toks.assign(out.toks.begin() + i, out.toks.begin() + out.toks[i].end);
+    for (uint32_t k = i; k < out.toks[i].end; ++k)
+      one.toks.push_back(out.toks[k]);
     for (wl_out_token& t : one.toks) t.end -= i;
     one.text = out.text;
     item.append(one);
@@ -42,7 +44,7 @@ std::string render_items(const TokenStream& out, const TokenBuffer& input) {
 
 std::string expand_source(const std::string& src, Derive derive) {
   Ast ast;
-  std::vector<SourcePos> positions;
+  wl::Vec<SourcePos> positions;
   LexOptions opts;
   opts.positions = &positions;
   LexResult lexed = lex(src, ast.buf, opts);
@@ -102,7 +104,7 @@ TEST(WipeletGolden, Files) {
 // derive writes carries the call-site span; `::` and `=>` are joint + alone.
 TEST(OnDropTokens, SpansAndSpacing) {
   Ast ast;
-  std::vector<SourcePos> positions;
+  wl::Vec<SourcePos> positions;
   LexOptions opts;
   opts.positions = &positions;
   LexResult lexed = lex("enum E<T> { V { x: T } }", ast.buf, opts);

@@ -27,7 +27,7 @@ void build_arm(Ast& ast, const ArmSource& arm, const TokenStream& method,
     out.token_tree(ast.buf, arm.variant);
   }
   const FieldSet& set = *arm.fields;
-  const std::vector<FieldDef>& fields = field_list(set);
+  const Vec<FieldDef>& fields = field_list(set);
   if (set.kind != FieldSetKind::Unit) {
     size_t g = out.open_group(set.kind == FieldSetKind::Named
                                   ? Delimiter::Brace
@@ -70,11 +70,11 @@ void field_ident(const Ast& ast, uint32_t n, const FieldDef& field,
     n /= 10;
   } while (n > 0);
   while (d > 0) name[len++] = digits[--d];
-  out.ident(std::string_view(name, len));
+  out.ident(StrView(name, len));
 }
 
 bool wipelet_options(Ast& ast, NodeIndex attr, bool whole,
-                     std::vector<MetaEntry>& options) {
+                     Vec<MetaEntry>& options) {
   NodeIndex meta = attr_meta(ast, attr);
   if (ast[meta].kind != NodeKind::MetaList ||
       !is_word(ast, meta_path(ast, meta), "wipelet"))
@@ -90,7 +90,7 @@ bool wipelet_options(Ast& ast, NodeIndex attr, bool whole,
 
 bool attr_skip(Ast& ast, const AttributeList& attrs) {
   bool found = false;
-  std::vector<MetaEntry> options;
+  Vec<MetaEntry> options;
   for (NodeIndex attr : attrs) {
     options.clear();
     if (!wipelet_options(ast, attr, false, options)) continue;
@@ -108,7 +108,7 @@ bool attr_skip(Ast& ast, const AttributeList& attrs) {
 TokenStream generate_fields(Ast& ast, const ItemInput& item,
                             const TokenStream& method) {
   const ItemBody& body = item.body;
-  std::vector<ArmSource> arms;
+  Vec<ArmSource> arms;
   switch (body.kind) {
     case BodyKind::Struct:
       arms.push_back(ArmSource{item.ident, kNone, &body.fields});

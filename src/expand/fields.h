@@ -24,7 +24,7 @@ void field_ident(const Ast& ast, uint32_t n, const FieldDef& field,
 // when the list does not parse, showing the whole attribute or, with
 // `whole` false, its list form.
 bool wipelet_options(Ast& ast, NodeIndex attr, bool whole,
-                     std::vector<MetaEntry>& options);
+                     Vec<MetaEntry>& options);
 
 // Whether the attributes carry `#[wipelet(skip)]`; aborts on a repeated
 // skip or an option list that does not parse.

@@ -15,10 +15,10 @@ TokenStream derive_wipelet_impl(Ast& ast, const ItemInput& item) {
   // Predicates go to a copy: the item itself, from which the body is built,
   // stays as parsed.
   GenericsDef generics = item.generics;
-  std::vector<WherePredicate> predicates;
+  Vec<WherePredicate> predicates;
   if (attrs.has_bound_override) {
-    predicates = static_cast<std::vector<WherePredicate>&&>(
-        attrs.bound_override.predicates);
+    predicates =
+        static_cast<Vec<WherePredicate>&&>(attrs.bound_override.predicates);
   } else {
     predicates.reserve(attrs.inferred_params.size());
     for (TokenIndex param : attrs.inferred_params)

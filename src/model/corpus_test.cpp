@@ -10,6 +10,7 @@
 #include "model/lexer.h"
 #include "model/parser.h"
 #include "model/print.h"
+#include "model/text_test_util.h"
 #include "tools/json_lines.h"
 
 namespace wl {

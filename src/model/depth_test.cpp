@@ -12,6 +12,7 @@
 #include "model/lexer.h"
 #include "model/nesting_test_util.h"
 #include "model/parser.h"
+#include "model/text_test_util.h"
 
 namespace wl {
 namespace {

@@ -7,8 +7,6 @@
 // it before lexing; any other CR inside a literal or doc comment is an error.
 #include "model/lexer.h"
 
-#include <cstring>
-
 namespace wl {
 
 const char* const kLexErrorMessage = "cannot parse string into token stream";
@@ -25,7 +23,7 @@ constexpr size_t kMaxInput = size_t{1} << 28;
 
 // Offset of the first byte that does not start a well-formed UTF-8
 // sequence (no overlong forms, surrogates or values past U+10FFFF).
-size_t utf8_fault(std::string_view s) {
+size_t utf8_fault(StrView s) {
   size_t n = s.size();
   size_t i = 0;
   while (i < n) {
@@ -64,7 +62,7 @@ size_t utf8_fault(std::string_view s) {
 
 // The character at `s[i]` of well-formed UTF-8, and its length in `len`;
 // kEnd (length 0) at or past the end.
-uint32_t char_at(std::string_view s, size_t i, size_t* len) {
+uint32_t char_at(StrView s, size_t i, size_t* len) {
   if (i >= s.size()) {
     *len = 0;
     return kEnd;
@@ -87,12 +85,12 @@ uint32_t char_at(std::string_view s, size_t i, size_t* len) {
          (p[3] & 0x3Fu);
 }
 
-uint32_t char_at(std::string_view s, size_t i) {
+uint32_t char_at(StrView s, size_t i) {
   size_t len;
   return char_at(s, i, &len);
 }
 
-void append_utf8(std::string& out, uint32_t c) {
+void append_utf8(Text& out, uint32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
   } else if (c < 0x800) {
@@ -129,11 +127,11 @@ int hex_value(uint32_t c) {
 
 bool is_punct_char(uint32_t c) {
   return c < 0x80 && c != 0 &&
-         std::strchr("=<>!~+-*/%^&|@.,;:#$?", static_cast<int>(c)) != nullptr;
+         strchr("=<>!~+-*/%^&|@.,;:#$?", static_cast<int>(c)) != nullptr;
 }
 
 // End of the identifier characters from `i` on.
-size_t skip_id_continue(std::string_view s, size_t i) {
+size_t skip_id_continue(StrView s, size_t i) {
   for (;;) {
     size_t len;
     uint32_t c = char_at(s, i, &len);
@@ -143,7 +141,7 @@ size_t skip_id_continue(std::string_view s, size_t i) {
 }
 
 // End of an identifier at `i` (nothing if no identifier starts there).
-size_t skip_identifier(std::string_view s, size_t i) {
+size_t skip_identifier(StrView s, size_t i) {
   size_t len;
   if (!is_id_start(char_at(s, i, &len))) return i;
   return skip_id_continue(s, i + len);
@@ -166,7 +164,7 @@ struct Unit {
 
 // `\u{...}`: up to six hex digits, underscores after the first, a Unicode
 // scalar value. `i` is just past the `u`.
-bool scan_unicode_escape(std::string_view s, size_t i, size_t e, Unit& u) {
+bool scan_unicode_escape(StrView s, size_t i, size_t e, Unit& u) {
   if (i >= e || s[i] != '{') return false;
   ++i;
   if (i >= e) return false;
@@ -193,7 +191,7 @@ bool scan_unicode_escape(std::string_view s, size_t i, size_t e, Unit& u) {
 }
 
 // Scans the unit at `s[i]`, `i < e`, of contents ending at `e`.
-bool scan_unit(std::string_view s, size_t i, size_t e, Quoted q, Unit& u) {
+bool scan_unit(StrView s, size_t i, size_t e, Quoted q, Unit& u) {
   u.skipped = false;
   unsigned char b = static_cast<unsigned char>(s[i]);
   if (b == '\r') {
@@ -269,8 +267,7 @@ bool scan_unit(std::string_view s, size_t i, size_t e, Quoted q, Unit& u) {
 
 // Checks the contents [b, e) of a quoted literal; appends the value of a
 // `Str` to `out` when given. Returns the offset of a fault, or kNoFault.
-size_t check_quoted(std::string_view s, size_t b, size_t e, Quoted q,
-                    std::string* out) {
+size_t check_quoted(StrView s, size_t b, size_t e, Quoted q, Text* out) {
   if (q == Quoted::Char || q == Quoted::Byte) {
     // Exactly one character or escape.
     Unit u;
@@ -290,8 +287,7 @@ size_t check_quoted(std::string_view s, size_t b, size_t e, Quoted q,
 
 // Checks the contents [b, e) of a raw string; appends them to `out` when
 // given, CRLF as LF.
-size_t check_raw(std::string_view s, size_t b, size_t e, Quoted q,
-                 std::string* out) {
+size_t check_raw(StrView s, size_t b, size_t e, Quoted q, Text* out) {
   for (size_t i = b; i < e; ++i) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     if (c == '\r') {
@@ -306,7 +302,7 @@ size_t check_raw(std::string_view s, size_t b, size_t e, Quoted q,
 
 // End of a `"`-delimited literal whose opening quote is at `q`: one past the
 // closing quote, or kNoFault when it is missing.
-size_t quoted_end(std::string_view s, size_t q) {
+size_t quoted_end(StrView s, size_t q) {
   size_t n = s.size();
   for (size_t i = q + 1; i < n; ++i) {
     if (s[i] == '"') return i + 1;
@@ -322,7 +318,7 @@ struct RawSpan {
   size_t end;   // one past the closing `#`s
 };
 
-bool raw_span(std::string_view s, size_t h, RawSpan& r) {
+bool raw_span(StrView s, size_t h, RawSpan& r) {
   size_t n = s.size();
   size_t i = h;
   while (i < n && s[i] == '#') ++i;
@@ -342,12 +338,12 @@ bool raw_span(std::string_view s, size_t h, RawSpan& r) {
   return false;
 }
 
-bool is_suffix(std::string_view s, size_t i) {
+bool is_suffix(StrView s, size_t i) {
   return i == s.size() || skip_identifier(s, i) == s.size();
 }
 
 // Appends `c` as Rust's `char::escape_debug` writes it.
-void append_escaped(std::string& out, uint32_t c) {
+void append_escaped(Text& out, uint32_t c) {
   const char* esc = nullptr;
   switch (c) {
     case 0:
@@ -394,8 +390,7 @@ void append_escaped(std::string& out, uint32_t c) {
 // so positions taken in order cost linear time in total.
 class PosTracker {
  public:
-  PosTracker(std::string_view src, size_t base)
-      : src_(src), base_(base), off_(base) {}
+  PosTracker(StrView src, size_t base) : src_(src), base_(base), off_(base) {}
 
   SourcePos at(size_t o) {
     if (o < off_) {
@@ -417,7 +412,7 @@ class PosTracker {
   }
 
  private:
-  std::string_view src_;
+  StrView src_;
   size_t base_;
   size_t off_;
   uint32_t line_ = 1;
@@ -428,8 +423,7 @@ class PosTracker {
 
 class Lexer {
  public:
-  Lexer(std::string_view src, size_t start, TokenBuffer& buf,
-        const LexOptions& opts)
+  Lexer(StrView src, size_t start, TokenBuffer& buf, const LexOptions& opts)
       : src_(src), pos_(start), buf_(buf), opts_(opts), tracker_(src, start) {}
 
   // Lexes everything; false with `fault` set on the first error.
@@ -468,13 +462,13 @@ class Lexer {
   bool number();
   void add_literal(size_t b, size_t e);
 
-  std::string_view src_;
+  StrView src_;
   size_t pos_;
   TokenBuffer& buf_;
   const LexOptions& opts_;
   PosTracker tracker_;
-  std::vector<Open> stack_;
-  std::string scratch_;  // doc strings and CRLF-stripped literal text
+  Vec<Open> stack_;
+  Text scratch_;  // doc strings and CRLF-stripped literal text
 };
 
 SpanIndex Lexer::span_at(size_t off) {
@@ -576,7 +570,7 @@ bool Lexer::run() {
 bool Lexer::line_comment() {
   size_t start = pos_;
   const char* nl = static_cast<const char*>(
-      std::memchr(src_.data() + start, '\n', src_.size() - start));
+      memchr(src_.data() + start, '\n', src_.size() - start));
   size_t end = nl ? static_cast<size_t>(nl - src_.data()) : src_.size();
   pos_ = end;
   unsigned char c2 = byte_at(start + 2);
@@ -616,7 +610,7 @@ bool Lexer::block_comment() {
 // A doc comment with text [b, e) as the compiler hands it to a macro:
 // `#` (`!`) `[doc = "text"]`, every token with the comment's span.
 bool Lexer::doc_comment(size_t start, size_t b, size_t e, bool inner) {
-  scratch_.assign(1, '"');
+  scratch_.assign(StrView("\"", 1));
   for (size_t i = b; i < e;) {
     size_t len;
     uint32_t c = char_at(src_, i, &len);
@@ -678,7 +672,7 @@ bool Lexer::identifier() {
 }
 
 // Names that cannot be raw identifiers or raw lifetimes.
-bool can_be_raw(std::string_view name) {
+bool can_be_raw(StrView name) {
   return name != "_" && name != "crate" && name != "self" && name != "super" &&
          name != "Self";
 }
@@ -842,8 +836,8 @@ bool Lexer::number() {
 
 // A literal's text, CRLF as LF.
 void Lexer::add_literal(size_t b, size_t e) {
-  std::string_view text = src_.substr(b, e - b);
-  if (std::memchr(text.data(), '\r', text.size()) == nullptr) {
+  StrView text = src_.substr(b, e - b);
+  if (memchr(text.data(), '\r', text.size()) == nullptr) {
     buf_.add_literal(text, span_at(b));
     return;
   }
@@ -857,7 +851,7 @@ void Lexer::add_literal(size_t b, size_t e) {
 
 }  // namespace
 
-LexResult lex(std::string_view src, TokenBuffer& buf, const LexOptions& opts) {
+LexResult lex(StrView src, TokenBuffer& buf, const LexOptions& opts) {
   LexResult result;
   size_t tokens0 = buf.tokens.size();
   size_t text0 = buf.text.size();
@@ -883,8 +877,7 @@ LexResult lex(std::string_view src, TokenBuffer& buf, const LexOptions& opts) {
   return result;
 }
 
-bool string_literal_value(std::string_view lit, std::string& value,
-                          std::string_view& suffix) {
+bool string_literal_value(StrView lit, Text& value, StrView& suffix) {
   value.clear();
   if (lit.empty() || utf8_fault(lit) != kNoFault) return false;
   size_t end;

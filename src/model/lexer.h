@@ -5,10 +5,6 @@
 #ifndef WIPELET_MODEL_LEXER_H
 #define WIPELET_MODEL_LEXER_H
 
-#include <string>
-#include <string_view>
-#include <vector>
-
 #include "model/token.h"
 
 namespace wl {
@@ -22,7 +18,7 @@ struct SourcePos {
 struct LexOptions {
   // When set, every token gets a new span: the index of its position in
   // this table (a group also adds the position of its closing delimiter).
-  std::vector<SourcePos>* positions = nullptr;
+  Vec<SourcePos>* positions = nullptr;
   // Otherwise every token, groups and their contents included, gets this.
   SpanIndex fixed_span = kCallSite;
 };
@@ -40,7 +36,7 @@ extern const char* const
 // Appends the token trees of `src` to `buf`. Doc comments become `doc`
 // attributes as the compiler makes them. On failure `buf` is restored to its
 // size before the call.
-LexResult lex(std::string_view src, TokenBuffer& buf, const LexOptions& opts);
+LexResult lex(StrView src, TokenBuffer& buf, const LexOptions& opts);
 
 // Identifier characters (Unicode XID_Start / XID_Continue).
 bool is_xid_start(uint32_t c);
@@ -53,8 +49,7 @@ bool is_debug_escaped(uint32_t c);
 // or `r#"..."#` taken as written. Returns false if `lit` is not a plain or
 // raw string literal. `suffix` receives the characters after the closing
 // quote.
-bool string_literal_value(std::string_view lit, std::string& value,
-                          std::string_view& suffix);
+bool string_literal_value(StrView lit, Text& value, StrView& suffix);
 
 }  // namespace wl
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "model/text_test_util.h"
+
 namespace wl {
 namespace {
 
@@ -332,7 +334,8 @@ TEST(LexerTest, TokenKindsAndStructure) {
 
 TEST(LexerTest, Positions) {
   // Columns count characters; a BOM takes no column.
-  std::vector<SourcePos> pos{{9, 9}};
+  wl::Vec<SourcePos> pos;
+  pos.push_back({9, 9});
   LexOptions opts;
   opts.positions = &pos;
   TokenBuffer buf;
@@ -417,7 +420,8 @@ TEST(LexerTest, ErrorsReportTheirPlaceAndRestoreTheBuffer) {
   for (const ErrorCase& c : cases) {
     TokenBuffer buf;
     buf.add_ident("kept", 0);
-    std::vector<SourcePos> pos{{5, 5}};
+    wl::Vec<SourcePos> pos;
+    pos.push_back({5, 5});
     LexOptions opts;
     opts.positions = &pos;
     LexResult r = lex(c.src, buf, opts);
@@ -442,7 +446,7 @@ TEST(LexerTest, EveryPrefixIsHandled) {
   ASSERT_EQ(lex_render(src).find("error"), std::string::npos);
   for (size_t n = 0; n <= src.size(); ++n) {
     TokenBuffer buf;
-    std::vector<SourcePos> pos;
+    wl::Vec<SourcePos> pos;
     LexOptions opts;
     opts.positions = &pos;
     LexResult r = lex(std::string_view(src.data(), n), buf, opts);
@@ -469,7 +473,7 @@ TEST(LexerTest, DeepNestingAndLongLines) {
   // One line of many tokens: positions cost linear time.
   std::string line;
   for (size_t i = 0; i < 100000; ++i) line += "\xC3\xA9+";
-  std::vector<SourcePos> pos;
+  wl::Vec<SourcePos> pos;
   LexOptions opts;
   opts.positions = &pos;
   TokenBuffer flat;
@@ -502,17 +506,17 @@ TEST(LexerTest, StringLiteralValue) {
       {"\"T: A\"", "T: A", ""},
   };
   for (const ValueCase& c : cases) {
-    std::string value = "stale";
-    std::string_view suffix = "stale";
+    Text value = "stale";
+    StrView suffix = "stale";
     ASSERT_TRUE(string_literal_value(c.lit, value, suffix)) << c.lit;
     EXPECT_EQ(value, c.value) << c.lit;
     EXPECT_EQ(suffix, c.suffix) << c.lit;
   }
   std::string with_nul("\"a\\0\"", 5);
-  std::string value;
-  std::string_view suffix;
+  Text value;
+  StrView suffix;
   ASSERT_TRUE(string_literal_value(with_nul, value, suffix));
-  EXPECT_EQ(value, std::string("a\0", 2));
+  EXPECT_EQ(value, StrView("a\0", 2));
 
   const char* const not_strings[] = {
       "",        "b\"x\"",  "c\"x\"",    "br\"x\"",  "cr\"x\"",

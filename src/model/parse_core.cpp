@@ -37,7 +37,7 @@ const char* const kKeywordsByLetter[26] = {"abstract as async await",
                                            "yield",
                                            ""};
 
-bool word_in(std::string_view w, const char* const* list, size_t n) {
+bool word_in(StrView w, const char* const* list, size_t n) {
   for (size_t i = 0; i < n; ++i)
     if (w == list[i]) return true;
   return false;
@@ -45,22 +45,22 @@ bool word_in(std::string_view w, const char* const* list, size_t n) {
 
 }  // namespace
 
-bool is_keyword(std::string_view word) {
+bool is_keyword(StrView word) {
   if (word.size() < 2 || word.size() > 8) return false;
   if (word == "Self") return true;
   char c = word[0];
   if (c < 'a' || c > 'z') return false;
-  std::string_view list(kKeywordsByLetter[c - 'a']);
+  StrView list(kKeywordsByLetter[c - 'a']);
   while (!list.empty()) {
     size_t space = list.find(' ');
     if (list.substr(0, space) == word) return true;
-    if (space == std::string_view::npos) break;
+    if (space == StrView::npos) break;
     list.remove_prefix(space + 1);
   }
   return false;
 }
 
-bool is_edition_2015_name(std::string_view word) {
+bool is_edition_2015_name(StrView word) {
   // `gen` is reserved only since 2024 and is a name before it.
   static const char* const names[] = {"async", "await", "dyn", "try", "gen"};
   return word_in(word, names, sizeof names / sizeof names[0]);
@@ -144,7 +144,7 @@ bool Parser::peek_punct3(const char* three, uint32_t k) const {
          peek_punct(three[2], k + 2);
 }
 
-bool Parser::peek_keyword(std::string_view kw, uint32_t k) const {
+bool Parser::peek_keyword(StrView kw, uint32_t k) const {
   TokenIndex i = peek(k);
   return i != kNone && tok(i).kind == TokenKind::Ident && text(i) == kw;
 }
@@ -157,7 +157,7 @@ bool Parser::peek_any_ident(uint32_t k) const {
 bool Parser::peek_ident(uint32_t k) const {
   TokenIndex i = peek(k);
   if (i == kNone || tok(i).kind != TokenKind::Ident) return false;
-  std::string_view w = text(i);
+  StrView w = text(i);
   return !is_keyword(w) || is_edition_2015_name(w);
 }
 
@@ -200,7 +200,7 @@ bool Parser::consume_punct2(const char* two) {
   return true;
 }
 
-bool Parser::consume_keyword(std::string_view kw) {
+bool Parser::consume_keyword(StrView kw) {
   if (!peek_keyword(kw)) return false;
   bump();
   return true;
@@ -224,9 +224,9 @@ TokenIndex Parser::parse_punct2(const char* two) {
   return first;
 }
 
-TokenIndex Parser::parse_keyword(std::string_view kw) {
+TokenIndex Parser::parse_keyword(StrView kw) {
   if (!peek_keyword(kw)) {
-    std::string what = "`";
+    Text what = "`";
     what.append(kw.data(), kw.size());
     what += '`';
     fail_expected(what);
@@ -241,7 +241,7 @@ TokenIndex Parser::parse_ident() {
 
 void Parser::fail_expected_ident() {
   if (peek_any_ident() && text(pos) != "_") {
-    std::string m = "expected identifier, found keyword `";
+    Text m = "expected identifier, found keyword `";
     m += text(pos);
     m += '`';
     fail(m);
@@ -286,7 +286,7 @@ void Parser::parse_expr_path_into(NodeIndex owner) {
 
 // ---- Errors -------------------------------------------------------------
 
-void Parser::fail(std::string_view message) {
+void Parser::fail(StrView message) {
   if (at_end()) {
     error.message = "unexpected end of input, ";
     error.message.append(message.data(), message.size());
@@ -296,14 +296,14 @@ void Parser::fail(std::string_view message) {
   fail_at(pos, message);
 }
 
-void Parser::fail_at(TokenIndex t, std::string_view message) {
+void Parser::fail_at(TokenIndex t, StrView message) {
   error.message.assign(message.data(), message.size());
   error.start = error.end = tok(t).span;
   throw ParseFailure{};
 }
 
-void Parser::fail_expected(std::string_view what) {
-  std::string m = "expected ";
+void Parser::fail_expected(StrView what) {
+  Text m = "expected ";
   m.append(what.data(), what.size());
   fail(m);
 }
@@ -339,7 +339,7 @@ bool parse_where_predicate(Ast& ast, TokenRange range, SpanIndex scope,
   return run_parser(p, err, [&] { out = p.parse_where_predicate(); });
 }
 
-bool parse_meta_list(Ast& ast, TokenIndex group, std::vector<MetaEntry>& out,
+bool parse_meta_list(Ast& ast, TokenIndex group, Vec<MetaEntry>& out,
                      SpannedError& err) {
   const Token& g = ast.buf[group];
   Parser p(ast, TokenRange{group + 1, g.end}, g.close_span);
@@ -354,8 +354,7 @@ bool parse_meta_list(Ast& ast, TokenIndex group, std::vector<MetaEntry>& out,
 }
 
 bool parse_where_predicate_list(Ast& ast, TokenRange range, SpanIndex scope,
-                                std::vector<WherePredicate>& out,
-                                SpannedError& err) {
+                                Vec<WherePredicate>& out, SpannedError& err) {
   Parser p(ast, range, scope);
   return run_parser(p, err, [&] {
     while (!p.at_end()) {
@@ -369,12 +368,12 @@ bool parse_where_predicate_list(Ast& ast, TokenRange range, SpanIndex scope,
 
 // ---- Queries ------------------------------------------------------------
 
-const std::vector<FieldDef>& field_list(const FieldSet& set) {
+const Vec<FieldDef>& field_list(const FieldSet& set) {
   // A unit set holds no fields, so its (empty) vector serves as "nothing".
   return set.fields;
 }
 
-bool is_word(const Ast& ast, NodeIndex path, std::string_view word) {
+bool is_word(const Ast& ast, NodeIndex path, StrView word) {
   const Node& p = ast[path];
   if (p.kind != NodeKind::Path || (p.flags & kFlagLeadingColon)) return false;
   NodeIndex seg = p.child;
@@ -393,7 +392,7 @@ TokenIndex string_literal_of(const Ast& ast, NodeIndex expr) {
   const Node& n = ast[expr];
   if (n.kind != NodeKind::ExprLit) return kNone;
   TokenIndex t = n.aux;
-  std::string_view s = ast.buf.text_of(t);
+  StrView s = ast.buf.text_of(t);
   if (!s.empty() && (s[0] == '"' || (s[0] == 'r' && s.size() > 1 &&
                                      (s[1] == '"' || s[1] == '#'))))
     return t;

@@ -126,7 +126,7 @@ uint32_t peek_range_op(const Parser& p) {
 }
 
 // Words that can start an expression although they are keywords.
-bool keyword_starts_expr(std::string_view w) {
+bool keyword_starts_expr(StrView w) {
   static const char* const words[] = {
       "async", "become", "box",    "break",  "const", "continue",
       "crate", "false",  "for",    "if",     "let",   "loop",
@@ -150,7 +150,7 @@ bool can_begin_expr(const Parser& p, bool no_struct) {
     case TokenKind::Group:
       return k.delim != Delimiter::Brace || !no_struct;
     case TokenKind::Ident: {
-      std::string_view w = p.text(t);
+      StrView w = p.text(t);
       return !is_keyword(w) || is_edition_2015_name(w) ||
              keyword_starts_expr(w);
     }
@@ -277,7 +277,7 @@ NodeIndex expr_range(Parser& p, bool no_struct, const Start* s) {
 // AssignmentExpr: Range (`=` | `+=` | ...) Assignment, right to left.
 NodeIndex expr_assign(Parser& p, bool no_struct, const Start* s) {
   NodeIndex cur = expr_range(p, no_struct, s);
-  std::vector<NodeIndex> open;  // assignments still waiting for their rhs
+  Vec<NodeIndex> open;  // assignments still waiting for their rhs
   for (;;) {
     BinOp op = peek_binop(p);
     if (op.level != kAssign) break;
@@ -300,7 +300,7 @@ NodeIndex expr_assign(Parser& p, bool no_struct, const Start* s) {
 // UnaryExpr: OuterAttribute* ( `-` | `!` | `*` | `&` `mut`? |
 //   `&` `raw` (`const` | `mut`) ) UnaryExpr | PostfixExpr
 NodeIndex expr_unary(Parser& p, bool no_struct, const Start* s) {
-  std::vector<NodeIndex> open;  // prefix operators, outermost first
+  Vec<NodeIndex> open;  // prefix operators, outermost first
   AttributeList attrs;
   TokenIndex first;
   bool given = s != nullptr && s->attrs != nullptr;
@@ -368,7 +368,7 @@ NodeIndex expr_binary(Parser& p, uint8_t min_level, bool no_struct,
     NodeIndex node;  // has its lhs, waits for its rhs
     uint8_t level;
   };
-  std::vector<Waiting> stack;
+  Vec<Waiting> stack;
   NodeIndex cur = expr_operand(p, no_struct, s);
   auto reduce = [&] {
     NodeIndex n = stack.back().node;
@@ -400,22 +400,22 @@ NodeIndex expr_binary(Parser& p, uint8_t min_level, bool no_struct,
 // the lexer reads as one float.
 NodeIndex expr_tuple_index(Parser& p, NodeIndex e) {
   TokenIndex t = p.peek();
-  std::string_view s = p.text(t);
+  StrView s = p.text(t);
   size_t dot = s.find('.');
-  auto digits = [](std::string_view d) {
+  auto digits = [](StrView d) {
     if (d.empty()) return false;
     for (char c : d)
       if (c < '0' || c > '9') return false;
     return true;
   };
   if (s.empty() || s[0] < '0' || s[0] > '9' ||
-      (dot != std::string_view::npos &&
+      (dot != StrView::npos &&
        (!digits(s.substr(0, dot)) || !digits(s.substr(dot + 1)))))
     p.fail("expected a field name or tuple index");
   NodeIndex n = wrap(p, NodeKind::ExprField, e);
   p.ast[n].aux = p.bump();
   p.finish(n);
-  if (dot == std::string_view::npos) return n;
+  if (dot == StrView::npos) return n;
   NodeIndex outer = wrap(p, NodeKind::ExprField, n);
   p.ast[outer].aux = t;
   return p.finish(outer);
@@ -793,7 +793,7 @@ NodeIndex expr_primary(Parser& p, TokenIndex first, const AttributeList& attrs,
     return expr_path_like(p, n, no_struct);
   }
   if (k.kind != TokenKind::Ident) p.fail("expected an expression");
-  std::string_view w = p.text(t);
+  StrView w = p.text(t);
   if (w == "true" || w == "false") {
     p.ast[n].kind = NodeKind::ExprLit;
     p.ast[n].aux = p.bump();
@@ -888,7 +888,7 @@ NodeIndex expr_stmt(Parser& p, TokenIndex first, const AttributeList& attrs,
 bool peek_item(const Parser& p) {
   TokenIndex t = p.peek();
   if (t == kNone || p.tok(t).kind != TokenKind::Ident) return false;
-  std::string_view w = p.text(t);
+  StrView w = p.text(t);
   if (w == "pub" || w == "fn" || w == "struct" || w == "enum" || w == "trait" ||
       w == "impl" || w == "mod" || w == "use" || w == "type" || w == "extern")
     return true;

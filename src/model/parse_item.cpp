@@ -5,7 +5,7 @@ namespace wl {
 
 namespace {
 
-bool is_mod_path_keyword(std::string_view w) {
+bool is_mod_path_keyword(StrView w) {
   return w == "self" || w == "super" || w == "crate" || w == "Self";
 }
 
@@ -90,7 +90,7 @@ void Parser::parse_field_list(FieldSet& set, FieldSetKind kind,
       FieldDef f;
       parse_field(f, kind == FieldSetKind::Named);
       if (!at_end()) f.sep = parse_punct(',');
-      set.fields.push_back(std::move(f));
+      set.fields.push_back(wl::move(f));
     }
   });
 }
@@ -115,7 +115,7 @@ void Parser::parse_variants(ItemBody& body) {
       VariantDef v;
       parse_variant(v);
       if (!at_end()) v.sep = parse_punct(',');
-      body.variants.push_back(std::move(v));
+      body.variants.push_back(wl::move(v));
     }
   });
 }
@@ -142,7 +142,7 @@ bool Parser::peek_vis_restriction() const {
   if (!peek_group(Delimiter::Parenthesis)) return false;
   TokenIndex g = pos, inner = g + 1, g_end = tok(g).end;
   if (inner >= g_end || tok(inner).kind != TokenKind::Ident) return false;
-  std::string_view w = text(inner);
+  StrView w = text(inner);
   if (w == "in") return true;
   return ast.buf.next(inner) == g_end &&
          (w == "crate" || w == "self" || w == "super");
@@ -323,7 +323,7 @@ void Parser::parse_generics(GenericsDef& g) {
     parse_generic_param(p);
     bool more = peek_punct(',');
     if (more) p.sep = bump();
-    g.params.push_back(std::move(p));
+    g.params.push_back(wl::move(p));
     if (!more) break;
   }
   g.gt = parse_punct('>');

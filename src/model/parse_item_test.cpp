@@ -6,6 +6,7 @@
 #include "model/nesting_test_util.h"
 #include "model/parser.h"
 #include "model/print.h"
+#include "model/text_test_util.h"
 
 namespace wl {
 namespace {
@@ -212,7 +213,7 @@ TEST(ParseType, EveryForm) {
     Parsed p;
     parse(src, p);
     ASSERT_TRUE(p.ok) << src << ": " << p.err.message;
-    const FieldDef& f = p.item.body.fields.fields.at(0);
+    const FieldDef& f = p.item.body.fields.fields[0];
     EXPECT_EQ(shape(p.ast, f.ty), c.shape) << c.ty;
     EXPECT_EQ(p.ast[f.ty].end, p.ast.buf[p.item.body.fields.group].end)
         << c.ty << ": the type must cover the rest of the group";
@@ -223,7 +224,7 @@ TEST(ParseType, EveryForm) {
 // Copies token trees [i, end) of `raw` into `out`, turning each run
 // `__open ... __close` into an invisible group.
 void copy_marked(const TokenBuffer& raw, TokenIndex i, TokenIndex end,
-                 TokenBuffer& out, std::vector<TokenIndex>& open) {
+                 TokenBuffer& out, wl::Vec<TokenIndex>& open) {
   for (; i < end; i = raw.next(i)) {
     const Token& t = raw[i];
     std::string_view s = raw.text_of(i);
@@ -251,7 +252,7 @@ void copy_marked(const TokenBuffer& raw, TokenIndex i, TokenIndex end,
 void parse_marked(const std::string& src, Parsed& p) {
   TokenBuffer raw;
   ASSERT_TRUE(lex(src, raw, LexOptions()).ok) << src;
-  std::vector<TokenIndex> open;
+  wl::Vec<TokenIndex> open;
   copy_marked(raw, 0, static_cast<TokenIndex>(raw.size()), p.ast.buf, open);
   ASSERT_TRUE(open.empty()) << src;
   p.ast.input = TokenRange{0, static_cast<TokenIndex>(p.ast.buf.size())};
@@ -341,12 +342,12 @@ TEST(ParseItem, InvisibleGroups) {
                   raw, LexOptions())
                   .ok);
   Parsed p;
-  std::vector<TokenIndex> open;
+  wl::Vec<TokenIndex> open;
   copy_marked(raw, 0, static_cast<TokenIndex>(raw.size()), p.ast.buf, open);
   p.ast.input = TokenRange{0, static_cast<TokenIndex>(p.ast.buf.size())};
   ASSERT_TRUE(parse_item_input(p.ast, p.ast.input, p.item, p.err))
       << p.err.message;
-  std::vector<MetaEntry> entries;
+  wl::Vec<MetaEntry> entries;
   SpannedError err;
   NodeIndex list = attr_meta(p.ast, p.item.attrs[0]);
   ASSERT_TRUE(parse_meta_list(p.ast, p.ast[list].aux, entries, err))
@@ -445,7 +446,7 @@ TEST(ParseItem, VisibilityForms) {
     Parsed p;
     parse(src, p);
     ASSERT_TRUE(p.ok) << src << ": " << p.err.message;
-    const std::vector<FieldDef>& fs = p.item.body.fields.fields;
+    const wl::Vec<FieldDef>& fs = p.item.body.fields.fields;
     EXPECT_EQ(range_text(p.ast, fs[0].vis), c.text) << src;
     if (c.ty != nullptr) {
       EXPECT_EQ(shape(p.ast, fs[0].ty), c.ty) << src;
@@ -507,7 +508,7 @@ TEST(ParseItem, GenericsWhereAndSeparators) {
   EXPECT_NE(c.default_value, kNone);
   EXPECT_EQ(c.sep, kNone);
 
-  const std::vector<FieldDef>& fs = p.item.body.fields.fields;
+  const wl::Vec<FieldDef>& fs = p.item.body.fields.fields;
   ASSERT_EQ(fs.size(), 2u);
   EXPECT_EQ(text(ast, fs[0].sep), ",");
   EXPECT_EQ(text(ast, fs[1].sep), ",");
@@ -517,7 +518,7 @@ TEST(ParseItem, GenericsWhereAndSeparators) {
   ASSERT_TRUE(e.ok) << e.err.message;
   EXPECT_FALSE(e.item.generics.has_where_clause);
   EXPECT_EQ(e.item.generics.lt, kNone);
-  const std::vector<VariantDef>& vs = e.item.body.variants;
+  const wl::Vec<VariantDef>& vs = e.item.body.variants;
   EXPECT_EQ(text(e.ast, vs[0].sep), ",");
   EXPECT_EQ(vs[1].sep, kNone);
   EXPECT_EQ(text(e.ast, vs[1].eq), "=");
@@ -611,7 +612,7 @@ TEST(ParseItem, Errors) {
 }
 
 TEST(ParseItem, ErrorPointsAtTheToken) {
-  std::vector<SourcePos> positions;
+  wl::Vec<SourcePos> positions;
   LexOptions opts;
   opts.positions = &positions;
   Ast ast;
@@ -776,7 +777,7 @@ TEST(ParseMetaList, OptionsAndMessages) {
     ASSERT_TRUE(p.ok) << src << ": " << p.err.message;
     NodeIndex meta = attr_meta(p.ast, p.item.attrs[0]);
     ASSERT_EQ(p.ast[meta].kind, NodeKind::MetaList) << src;
-    std::vector<MetaEntry> entries;
+    wl::Vec<MetaEntry> entries;
     SpannedError err;
     std::string got;
     if (parse_meta_list(p.ast, p.ast[meta].aux, entries, err)) {

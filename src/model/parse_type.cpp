@@ -11,7 +11,7 @@ namespace wl {
 
 namespace {
 
-bool is_path_keyword(std::string_view w) {
+bool is_path_keyword(StrView w) {
   return w == "self" || w == "super" || w == "crate" || w == "Self";
 }
 
@@ -29,7 +29,7 @@ bool peek_args_open(const Parser& p) {
 bool Parser::peek_path_segment(uint32_t k) const {
   TokenIndex i = peek(k);
   if (i == kNone || tok(i).kind != TokenKind::Ident) return false;
-  std::string_view w = text(i);
+  StrView w = text(i);
   if (w == "_") return false;
   return peek_ident(k) || is_path_keyword(w);
 }
@@ -86,7 +86,7 @@ NodeIndex Parser::parse_type_any(bool allow_plus) {
 
 // The types that start with a keyword; kNone when the word starts none.
 NodeIndex Parser::parse_type_keyword(bool allow_plus) {
-  std::string_view w = text(pos);
+  StrView w = text(pos);
   if (w == "_") {
     NodeIndex n = start_node(NodeKind::TypeInfer);
     bump();
@@ -550,7 +550,7 @@ NodeIndex Parser::parse_bound_lifetimes() {
 }
 
 // Records one element of a bound list in the node and/or the vector.
-void Parser::add_bound(NodeIndex parent, std::vector<Bound>* out, Bound b) {
+void Parser::add_bound(NodeIndex parent, Vec<Bound>* out, Bound b) {
   if (parent != kNone) {
     add_child(parent, b.node);
     if (b.sep != kNone)
@@ -562,7 +562,7 @@ void Parser::add_bound(NodeIndex parent, std::vector<Bound>* out, Bound b) {
 }
 
 // LifetimeBounds: ( Lifetime `+` )* Lifetime?
-void Parser::parse_lifetime_bounds(NodeIndex parent, std::vector<Bound>* out) {
+void Parser::parse_lifetime_bounds(NodeIndex parent, Vec<Bound>* out) {
   while (peek_lifetime()) {
     Bound b;
     b.node = parse_lifetime();
@@ -573,7 +573,7 @@ void Parser::parse_lifetime_bounds(NodeIndex parent, std::vector<Bound>* out) {
 }
 
 // TypeParamBounds: TypeParamBound ( `+` TypeParamBound )* `+`?
-void Parser::parse_bounds(NodeIndex parent, std::vector<Bound>* out) {
+void Parser::parse_bounds(NodeIndex parent, Vec<Bound>* out) {
   while (peek_bound_start()) {
     Bound b;
     b.node = parse_bound();

@@ -10,17 +10,13 @@
 #ifndef WIPELET_MODEL_PARSER_H
 #define WIPELET_MODEL_PARSER_H
 
-#include <string>
-#include <string_view>
-#include <vector>
-
 #include "model/syntax.h"
 
 namespace wl {
 
 // A parse error: one message and the span range it points at.
 struct SpannedError {
-  std::string message;
+  Text message;
   SpanIndex start = kCallSite;
   SpanIndex end = kCallSite;
 };
@@ -41,20 +37,19 @@ bool parse_where_predicate(Ast& ast, TokenRange range, SpanIndex scope,
                            NodeIndex& out, SpannedError& err);
 // The contents of a list-form attribute's group (a MetaList node's group):
 // `,`-separated meta items, trailing `,` and empty list allowed.
-bool parse_meta_list(Ast& ast, TokenIndex group, std::vector<MetaEntry>& out,
+bool parse_meta_list(Ast& ast, TokenIndex group, Vec<MetaEntry>& out,
                      SpannedError& err);
 // `,`-separated where predicates, trailing `,` and empty list allowed.
 bool parse_where_predicate_list(Ast& ast, TokenRange range, SpanIndex scope,
-                                std::vector<WherePredicate>& out,
-                                SpannedError& err);
+                                Vec<WherePredicate>& out, SpannedError& err);
 
 // ---- Words ------------------------------------------------------------------
 
 // Any keyword of any edition, reserved words included: never an identifier
 // where the language wants one in its newest edition.
-bool is_keyword(std::string_view word);
+bool is_keyword(StrView word);
 // Keywords since 2018 that crates of edition 2015 use as plain names.
-bool is_edition_2015_name(std::string_view word);
+bool is_edition_2015_name(StrView word);
 
 // ---- The parser ---------------------------------------------------------
 
@@ -75,7 +70,7 @@ class Parser {
 
   // -- Cursor -----------------------------------------------------------------
   const Token& tok(TokenIndex i) const { return ast.buf[i]; }
-  std::string_view text(TokenIndex i) const { return ast.buf.text_of(i); }
+  StrView text(TokenIndex i) const { return ast.buf.text_of(i); }
   bool at_end() const { return pos >= end; }
   // The k-th token tree from the cursor, or kNone past the end.
   TokenIndex peek(uint32_t k = 0) const;
@@ -84,7 +79,7 @@ class Parser {
   bool peek_punct2(const char* two, uint32_t k = 0) const;
   bool peek_punct3(const char* three, uint32_t k = 0) const;
   // An identifier with exactly this text (a raw identifier never matches).
-  bool peek_keyword(std::string_view kw, uint32_t k = 0) const;
+  bool peek_keyword(StrView kw, uint32_t k = 0) const;
   // An identifier usable as a name: not a keyword, a raw identifier, or one
   // of the words edition 2015 allows as names.
   bool peek_ident(uint32_t k = 0) const;
@@ -102,11 +97,11 @@ class Parser {
 
   bool consume_punct(char c);
   bool consume_punct2(const char* two);
-  bool consume_keyword(std::string_view kw);
+  bool consume_keyword(StrView kw);
 
   TokenIndex parse_punct(char c);            // "expected `c`"
   TokenIndex parse_punct2(const char* two);  // "expected `::`"; first index
-  TokenIndex parse_keyword(std::string_view kw);  // "expected `kw`"
+  TokenIndex parse_keyword(StrView kw);      // "expected `kw`"
   // A name: "expected identifier", or "expected identifier, found keyword
   // `kw`" when the token is a keyword.
   TokenIndex parse_ident();
@@ -134,9 +129,9 @@ class Parser {
   // -- Errors -----------------------------------------------------------------
   // At the cursor's token; at the end of a group, the message gets
   // "unexpected end of input, " in front and points at the closing span.
-  [[noreturn]] void fail(std::string_view message);
-  [[noreturn]] void fail_at(TokenIndex t, std::string_view message);
-  [[noreturn]] void fail_expected(std::string_view what);  // "expected {what}"
+  [[noreturn]] void fail(StrView message);
+  [[noreturn]] void fail_at(TokenIndex t, StrView message);
+  [[noreturn]] void fail_expected(StrView what);  // "expected {what}"
   // "expected identifier", or "..., found keyword `kw`" at a keyword.
   [[noreturn]] void fail_expected_ident();
 
@@ -254,15 +249,15 @@ class Parser {
   NodeIndex parse_lifetime_param();
   // `+`-separated bounds into `parent` (when set) and `out` (when set);
   // the list may be empty and may end with `+`.
-  void parse_bounds(NodeIndex parent, std::vector<Bound>* out);
-  void add_bound(NodeIndex parent, std::vector<Bound>* out, Bound b);
+  void parse_bounds(NodeIndex parent, Vec<Bound>* out);
+  void add_bound(NodeIndex parent, Vec<Bound>* out, Bound b);
   NodeIndex parse_bound();
   // Modifiers, binder and path of a trait bound, into `bound`.
   void parse_trait_bound(NodeIndex bound);
   NodeIndex parse_bound_use();
   NodeIndex parse_bound_lifetimes();  // for<'a, 'b>
   // `+`-separated lifetimes, as `parse_bounds`.
-  void parse_lifetime_bounds(NodeIndex parent, std::vector<Bound>* out);
+  void parse_lifetime_bounds(NodeIndex parent, Vec<Bound>* out);
   NodeIndex parse_bare_fn(NodeIndex binder);
   NodeIndex parse_bare_fn_arg();
 

@@ -19,8 +19,7 @@ void print_token(const Ast& ast, TokenIndex t, TokenStream& out) {
   if (t != kNone) out.token_tree(ast.buf, t);
 }
 
-void print_bounds(const Ast& ast, const std::vector<Bound>& bounds,
-                  TokenStream& out) {
+void print_bounds(const Ast& ast, const Vec<Bound>& bounds, TokenStream& out) {
   for (const Bound& b : bounds) {
     print_node(ast, b.node, out);
     print_token(ast, b.sep, out);
@@ -201,7 +200,7 @@ WhereClauseDef& ensure_where_clause(Ast& ast, GenericsDef& g) {
 }
 
 void append_predicates(Ast& ast, WhereClauseDef& clause,
-                       const std::vector<WherePredicate>& predicates) {
+                       const Vec<WherePredicate>& predicates) {
   for (const WherePredicate& p : predicates) {
     if (!clause.predicates.empty() && clause.predicates.back().sep == kNone)
       clause.predicates.back().sep =
@@ -216,9 +215,9 @@ namespace {
 
 class TextWriter {
  public:
-  std::string out;
+  Text out;
 
-  void leaf(std::string_view s, bool joint) {
+  void leaf(StrView s, bool joint) {
     space();
     out.append(s.data(), s.size());
     pending_space_ = !joint;
@@ -253,7 +252,7 @@ class TextWriter {
 
 // Renders token trees of `buf` into `w`, iteratively.
 void render_buffer(const TokenBuffer& buf, TokenRange r, TextWriter& w) {
-  std::vector<TokenIndex> open;  // the groups entered, innermost last
+  Vec<TokenIndex> open;  // the groups entered, innermost last
   TokenIndex i = r.begin;
   while (true) {
     while (!open.empty() && i >= buf[open.back()].end) {
@@ -275,15 +274,15 @@ void render_buffer(const TokenBuffer& buf, TokenRange r, TextWriter& w) {
 
 }  // namespace
 
-std::string render_tokens(const TokenBuffer& buf, TokenRange r) {
+Text render_tokens(const TokenBuffer& buf, TokenRange r) {
   TextWriter w;
   render_buffer(buf, r, w);
   return w.out;
 }
 
-std::string render_stream(const TokenStream& s, const TokenBuffer& input) {
+Text render_stream(const TokenStream& s, const TokenBuffer& input) {
   TextWriter w;
-  std::vector<uint32_t> open;
+  Vec<uint32_t> open;
   uint32_t i = 0;
   uint32_t n = static_cast<uint32_t>(s.toks.size());
   while (true) {
@@ -293,7 +292,7 @@ std::string render_stream(const TokenStream& s, const TokenBuffer& input) {
     }
     if (i >= n) break;
     const wl_out_token& t = s.toks[i];
-    std::string_view text(s.text.data() + t.text_off, t.text_len);
+    StrView text(s.text.data() + t.text_off, t.text_len);
     switch (t.op) {
       case WL_OUT_COPY:
         render_buffer(input, TokenRange{t.text_off, input.next(t.text_off)}, w);
@@ -304,11 +303,11 @@ std::string render_stream(const TokenStream& s, const TokenBuffer& input) {
         break;
       case WL_OUT_PUNCT: {
         char c = static_cast<char>(t.text_off);
-        w.leaf(std::string_view(&c, 1), t.spacing == WL_JOINT);
+        w.leaf(StrView(&c, 1), t.spacing == WL_JOINT);
         break;
       }
       case WL_OUT_STRING: {
-        std::string lit = "\"";
+        Text lit = "\"";
         for (char c : text) {
           if (c == '"' || c == '\\') lit += '\\';
           if (c == '\n') {
@@ -333,9 +332,9 @@ std::string render_stream(const TokenStream& s, const TokenBuffer& input) {
 
 // ---- Debug renderings ---------------------------------------------------
 
-std::string debug_path(const Ast& ast, NodeIndex path) {
+Text debug_path(const Ast& ast, NodeIndex path) {
   const Node& p = ast[path];
-  std::string s = "Path { leading_colon: ";
+  Text s = "Path { leading_colon: ";
   s += (p.flags & kFlagLeadingColon) ? "true" : "false";
   s += ", segments: [";
   for (NodeIndex seg = p.child; seg != kNone; seg = ast[seg].next) {
@@ -358,14 +357,14 @@ std::string debug_path(const Ast& ast, NodeIndex path) {
   return s;
 }
 
-std::string debug_union_body(const Ast& ast, const ItemBody& body) {
-  std::string s = "Union { union_token: union, fields: FieldsNamed { named: [";
+Text debug_union_body(const Ast& ast, const ItemBody& body) {
+  Text s = "Union { union_token: union, fields: FieldsNamed { named: [";
   bool first = true;
   for (const FieldDef& f : body.fields.fields) {
     if (!first) s += ", ";
     first = false;
     s += "Field { ident: ";
-    s += f.ident != kNone ? ast.buf.text_of(f.ident) : std::string_view("None");
+    s += f.ident != kNone ? ast.buf.text_of(f.ident) : StrView("None");
     s += ", ty: ";
     s += render_tokens(ast.buf, TokenRange{ast[f.ty].first, ast[f.ty].end});
     s += " }";
@@ -374,9 +373,9 @@ std::string debug_union_body(const Ast& ast, const ItemBody& body) {
   return s;
 }
 
-std::string debug_meta_list(const Ast& ast, NodeIndex meta) {
+Text debug_meta_list(const Ast& ast, NodeIndex meta) {
   const Token& g = ast.buf[ast[meta].aux];
-  std::string s = "MetaList { path: ";
+  Text s = "MetaList { path: ";
   s += debug_path(ast, meta_path(ast, meta));
   s += ", delimiter: ";
   s += g.delim == Delimiter::Parenthesis ? "Parenthesis"
@@ -388,8 +387,8 @@ std::string debug_meta_list(const Ast& ast, NodeIndex meta) {
   return s;
 }
 
-std::string debug_attribute(const Ast& ast, NodeIndex attr) {
-  std::string s = "Attribute { style: ";
+Text debug_attribute(const Ast& ast, NodeIndex attr) {
+  Text s = "Attribute { style: ";
   s += (ast[attr].flags & kFlagInner) ? "Inner" : "Outer";
   s += ", meta: ";
   s += debug_meta_list(ast, attr_meta(ast, attr));

@@ -3,8 +3,6 @@
 #ifndef WIPELET_MODEL_PRINT_H
 #define WIPELET_MODEL_PRINT_H
 
-#include <string>
-
 #include "model/stream.h"
 #include "model/syntax.h"
 
@@ -47,22 +45,22 @@ WhereClauseDef& ensure_where_clause(Ast& ast, GenericsDef& g);
 // Appends predicates without their own separators, adding a call-site `,`
 // before each when the clause does not already end with one.
 void append_predicates(Ast& ast, WhereClauseDef& clause,
-                       const std::vector<WherePredicate>& predicates);
+                       const Vec<WherePredicate>& predicates);
 
 // ---- Text ------------------------------------------------------------------
 
 // Token trees as text: one space between tokens, none after a joint
 // punctuation mark, braces padded (`{ a }`, `{ }`), other groups not (`(a)`).
-std::string render_tokens(const TokenBuffer& buf, TokenRange r);
+Text render_tokens(const TokenBuffer& buf, TokenRange r);
 // An output stream as text; copied entries are looked up in `input`.
-std::string render_stream(const TokenStream& s, const TokenBuffer& input);
+Text render_stream(const TokenStream& s, const TokenBuffer& input);
 
 // Structural dumps for abort messages.
-std::string debug_path(const Ast& ast, NodeIndex path);
-std::string debug_union_body(const Ast& ast, const ItemBody& body);
-std::string debug_meta_list(const Ast& ast, NodeIndex meta);
+Text debug_path(const Ast& ast, NodeIndex path);
+Text debug_union_body(const Ast& ast, const ItemBody& body);
+Text debug_meta_list(const Ast& ast, NodeIndex meta);
 // An Attribute node whose meta item is in list form.
-std::string debug_attribute(const Ast& ast, NodeIndex attr);
+Text debug_attribute(const Ast& ast, NodeIndex attr);
 
 }  // namespace wl
 

@@ -4,6 +4,7 @@
 
 #include "model/lexer.h"
 #include "model/parser.h"
+#include "model/text_test_util.h"
 
 namespace wl {
 namespace {
@@ -39,11 +40,11 @@ std::string where_clause(const Ast& ast, const GenericsDef& g) {
   return render_stream(out, ast.buf);
 }
 
-std::vector<WherePredicate> predicates(Ast& ast, const char* src) {
+wl::Vec<WherePredicate> predicates(Ast& ast, const char* src) {
   LexOptions opts;
   LexResult lexed = lex(src, ast.buf, opts);
   EXPECT_TRUE(lexed.ok);
-  std::vector<WherePredicate> out;
+  wl::Vec<WherePredicate> out;
   SpannedError err;
   EXPECT_TRUE(parse_where_predicate_list(ast, lexed.range, kCallSite, out, err))
       << err.message;

@@ -11,13 +11,13 @@ wl_out_token& TokenStream::push(uint8_t op, SpanIndex span) {
   return toks.back();
 }
 
-uint32_t TokenStream::add_text(std::string_view s) {
+uint32_t TokenStream::add_text(StrView s) {
   uint32_t off = static_cast<uint32_t>(text.size());
   text.append(s.data(), s.size());
   return off;
 }
 
-void TokenStream::ident(std::string_view s, SpanIndex span) {
+void TokenStream::ident(StrView s, SpanIndex span) {
   uint32_t off = add_text(s);
   wl_out_token& t = push(WL_OUT_IDENT, span);
   t.text_off = off;
@@ -35,14 +35,14 @@ void TokenStream::punct2(const char* two, SpanIndex span) {
   punct(two[1], Spacing::Alone, span);
 }
 
-void TokenStream::string_literal(std::string_view value, SpanIndex span) {
+void TokenStream::string_literal(StrView value, SpanIndex span) {
   uint32_t off = add_text(value);
   wl_out_token& t = push(WL_OUT_STRING, span);
   t.text_off = off;
   t.text_len = static_cast<uint32_t>(value.size());
 }
 
-void TokenStream::literal(std::string_view src, SpanIndex span) {
+void TokenStream::literal(StrView src, SpanIndex span) {
   uint32_t off = add_text(src);
   wl_out_token& t = push(WL_OUT_LITERAL, span);
   t.text_off = off;
@@ -81,7 +81,7 @@ void TokenStream::tokens(const TokenBuffer& buf, TokenRange r) {
     size_t group;
     TokenIndex end;
   };
-  std::vector<Open> open;
+  Vec<Open> open;
   TokenIndex i = r.begin;
   while (true) {
     while (!open.empty() && i >= open.back().end) {

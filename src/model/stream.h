@@ -7,10 +7,6 @@
 #ifndef WIPELET_MODEL_STREAM_H
 #define WIPELET_MODEL_STREAM_H
 
-#include <string>
-#include <string_view>
-#include <vector>
-
 #include "bridge/abi.h"
 #include "model/token.h"
 
@@ -18,23 +14,23 @@ namespace wl {
 
 class TokenStream {
  public:
-  std::vector<wl_out_token> toks;
-  std::string text;
+  Vec<wl_out_token> toks;
+  Text text;
 
   bool empty() const { return toks.empty(); }
 
   // New identifier with the call-site span (or `span`); text beginning with
   // `r#` makes the raw identifier of the rest.
-  void ident(std::string_view s, SpanIndex span = kCallSite);
+  void ident(StrView s, SpanIndex span = kCallSite);
   // One punctuation char.
   void punct(char c, Spacing spacing = Spacing::Alone,
              SpanIndex span = kCallSite);
   // A two-character operator (`::`, `=>`): first joint, second alone.
   void punct2(const char* two, SpanIndex span = kCallSite);
   // A string literal whose value is `value`.
-  void string_literal(std::string_view value, SpanIndex span = kCallSite);
+  void string_literal(StrView value, SpanIndex span = kCallSite);
   // A literal from its source text.
-  void literal(std::string_view src, SpanIndex span = kCallSite);
+  void literal(StrView src, SpanIndex span = kCallSite);
   // A group around what is appended until `close_group`.
   size_t open_group(Delimiter d, SpanIndex span = kCallSite);
   void close_group(size_t group);
@@ -49,7 +45,7 @@ class TokenStream {
 
  private:
   wl_out_token& push(uint8_t op, SpanIndex span);
-  uint32_t add_text(std::string_view s);
+  uint32_t add_text(StrView s);
 };
 
 }  // namespace wl

@@ -11,8 +11,6 @@
 
 #include <stdint.h>
 
-#include <vector>
-
 #include "model/token.h"
 
 namespace wl {
@@ -95,7 +93,7 @@ static_assert(sizeof(Node) == 28, "Node grows with every syntax node");
 // ---- Item-level model --------------------------------------------------
 
 // The attributes before an element, in source order: Attribute nodes.
-using AttributeList = std::vector<NodeIndex>;
+using AttributeList = Vec<NodeIndex>;
 
 // An element of a separated list with the separator that follows it.
 struct Bound {
@@ -112,8 +110,8 @@ struct GenericParamDef {
   TokenIndex const_tok = kNone;  // Const: `const`
   TokenIndex ident = kNone;      // Type, Const: the name
   TokenIndex colon = kNone;
-  std::vector<Bound> bounds;  // Lifetime: Lifetime nodes; Type: BoundDefs
-  NodeIndex ty = kNone;       // Const: the parameter's type
+  Vec<Bound> bounds;     // Lifetime: Lifetime nodes; Type: BoundDefs
+  NodeIndex ty = kNone;  // Const: the parameter's type
   TokenIndex eq = kNone;
   NodeIndex default_value = kNone;  // Type: a type; Const: an expression
   TokenIndex sep = kNone;           // `,`
@@ -126,13 +124,13 @@ struct WherePredicate {
 
 struct WhereClauseDef {
   TokenIndex where_tok = kNone;
-  std::vector<WherePredicate> predicates;
+  Vec<WherePredicate> predicates;
 };
 
 struct GenericsDef {
   TokenIndex lt = kNone;  // `<`, when written
   TokenIndex gt = kNone;  // `>`
-  std::vector<GenericParamDef> params;
+  Vec<GenericParamDef> params;
   bool has_where_clause = false;
   WhereClauseDef where_clause;
 };
@@ -151,7 +149,7 @@ enum class FieldSetKind : uint8_t { Named, Unnamed, Unit };
 struct FieldSet {
   FieldSetKind kind = FieldSetKind::Unit;
   TokenIndex group = kNone;  // the brace or parenthesis group
-  std::vector<FieldDef> fields;
+  Vec<FieldDef> fields;
 };
 
 struct VariantDef {
@@ -171,7 +169,7 @@ struct ItemBody {
   TokenIndex keyword = kNone;  // `struct`, `enum`, `union`
   FieldSet fields;             // struct, union
   TokenIndex brace = kNone;    // enum: the variants' group
-  std::vector<VariantDef> variants;
+  Vec<VariantDef> variants;
   TokenIndex semi = kNone;  // struct: the closing `;`
   // A tuple struct's where clause stands after its fields in the source.
   bool where_after_fields = false;
@@ -191,7 +189,7 @@ struct ItemInput {
 // expansion makes (a lexed bound string, a built predicate) are appended.
 struct Ast {
   TokenBuffer buf;
-  std::vector<Node> nodes;
+  Vec<Node> nodes;
   TokenRange input;  // the tokens handed in
 
   const Node& operator[](NodeIndex n) const { return nodes[n]; }
@@ -209,10 +207,10 @@ struct Ast {
 // ---- Queries ------------------------------------------------------------
 
 // The `FieldDef`s of a named or unnamed set; nothing for a unit set.
-const std::vector<FieldDef>& field_list(const FieldSet& set);
+const Vec<FieldDef>& field_list(const FieldSet& set);
 
 // True when `path` (a Path node) is exactly the one plain identifier `text`.
-bool is_word(const Ast& ast, NodeIndex path, std::string_view text);
+bool is_word(const Ast& ast, NodeIndex path, StrView text);
 
 // The path of a MetaWord, MetaList or MetaNameValue node.
 NodeIndex meta_path(const Ast& ast, NodeIndex meta);

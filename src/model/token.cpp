@@ -2,8 +2,8 @@
 
 namespace wl {
 
-TokenIndex TokenBuffer::add_leaf(TokenKind kind, std::string_view s,
-                                 SpanIndex span, TokenIndex origin) {
+TokenIndex TokenBuffer::add_leaf(TokenKind kind, StrView s, SpanIndex span,
+                                 TokenIndex origin) {
   TokenIndex i = static_cast<TokenIndex>(tokens.size());
   Token t{};
   t.kind = kind;
@@ -18,27 +18,26 @@ TokenIndex TokenBuffer::add_leaf(TokenKind kind, std::string_view s,
   return i;
 }
 
-TokenIndex TokenBuffer::add_ident(std::string_view s, SpanIndex span,
+TokenIndex TokenBuffer::add_ident(StrView s, SpanIndex span,
                                   TokenIndex origin) {
   return add_leaf(TokenKind::Ident, s, span, origin);
 }
 
 TokenIndex TokenBuffer::add_punct(char c, Spacing spacing, SpanIndex span,
                                   TokenIndex origin) {
-  TokenIndex i =
-      add_leaf(TokenKind::Punct, std::string_view(&c, 1), span, origin);
+  TokenIndex i = add_leaf(TokenKind::Punct, StrView(&c, 1), span, origin);
   tokens[i].spacing = spacing;
   return i;
 }
 
-TokenIndex TokenBuffer::add_literal(std::string_view s, SpanIndex span,
+TokenIndex TokenBuffer::add_literal(StrView s, SpanIndex span,
                                     TokenIndex origin) {
   return add_leaf(TokenKind::Literal, s, span, origin);
 }
 
 TokenIndex TokenBuffer::open_group(Delimiter d, SpanIndex span,
                                    TokenIndex origin) {
-  TokenIndex i = add_leaf(TokenKind::Group, std::string_view(), span, origin);
+  TokenIndex i = add_leaf(TokenKind::Group, StrView(), span, origin);
   tokens[i].delim = d;
   return i;
 }

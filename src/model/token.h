@@ -9,9 +9,7 @@
 
 #include <stdint.h>
 
-#include <string>
-#include <string_view>
-#include <vector>
+#include "model/containers.h"
 
 namespace wl {
 
@@ -51,27 +49,25 @@ struct TokenRange {
 
 class TokenBuffer {
  public:
-  std::vector<Token> tokens;
-  std::string text;
+  Vec<Token> tokens;
+  Text text;
 
   size_t size() const { return tokens.size(); }
   const Token& operator[](TokenIndex i) const { return tokens[i]; }
   Token& operator[](TokenIndex i) { return tokens[i]; }
-  std::string_view text_of(TokenIndex i) const {
+  StrView text_of(TokenIndex i) const {
     const Token& t = tokens[i];
-    return std::string_view(text.data() + t.text_off, t.text_len);
+    return StrView(text.data() + t.text_off, t.text_len);
   }
   char punct_char(TokenIndex i) const { return text[tokens[i].text_off]; }
   // Index of the next sibling of token `i` (skips a group's contents).
   TokenIndex next(TokenIndex i) const { return tokens[i].end; }
 
   // Appends a leaf and returns its index. Groups are opened and closed.
-  TokenIndex add_ident(std::string_view s, SpanIndex span,
-                       TokenIndex origin = kNone);
+  TokenIndex add_ident(StrView s, SpanIndex span, TokenIndex origin = kNone);
   TokenIndex add_punct(char c, Spacing spacing, SpanIndex span,
                        TokenIndex origin = kNone);
-  TokenIndex add_literal(std::string_view s, SpanIndex span,
-                         TokenIndex origin = kNone);
+  TokenIndex add_literal(StrView s, SpanIndex span, TokenIndex origin = kNone);
   TokenIndex open_group(Delimiter d, SpanIndex span, TokenIndex origin = kNone);
   void close_group(TokenIndex group, SpanIndex close_span);
   // Appends a copy of token tree `i` (with its contents); copies keep the
@@ -82,7 +78,7 @@ class TokenBuffer {
   void mark_as_input(TokenRange r);
 
  private:
-  TokenIndex add_leaf(TokenKind kind, std::string_view s, SpanIndex span,
+  TokenIndex add_leaf(TokenKind kind, StrView s, SpanIndex span,
                       TokenIndex origin);
 };
 
