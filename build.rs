@@ -41,13 +41,15 @@ const LIB_NAME: &str = "wipelet_core";
 const OPT_LEVEL: &str = "-Og";
 const MSVC_OPT_LEVEL: &str = "/O1";
 
-// Compile cost of a source, estimated from its count of `;` (statements and
-// declarations), fitted to g++ 12 (about 0.3 ms a `;` at `-Og`): a source
-// costs 125 more, and the standard headers that every unit includes cost
-// 400 a unit (0.13 s). The estimate is off by a third either way for some
-// sources.
-const SOURCE_COST: u64 = 125;
-const UNIT_COST: u64 = 400;
+// Compile cost of a source, estimated from its count of `(` (calls,
+// declarations, conditions), fitted to g++ 12 at `-Og` on the core's
+// sources, each compiled alone and counted in instructions: about 1.2
+// million a `(`, and a source costs 61 more. A unit costs 152 of its own
+// (the compiler's start, the few standard headers the core includes). The
+// estimate is within 0.11 billion instructions (about 0.05 s) of every
+// source; the `-j2` units come out within a percent of each other.
+const SOURCE_COST: u64 = 61;
+const UNIT_COST: u64 = 152;
 
 /// The platform's conventions: `cl` and `lib` for MSVC targets, otherwise
 /// a driver like `c++` and `ar`.
@@ -313,8 +315,8 @@ fn plan(sources: Vec<PathBuf>, jobs: usize) -> Vec<Vec<PathBuf>> {
 
 /// A source's estimated compile cost.
 fn cost_of(src: &Path) -> u64 {
-    let semicolons = fs::read(src).map_or(0, |t| t.iter().filter(|&&b| b == b';').count());
-    SOURCE_COST + semicolons as u64
+    let parens = fs::read(src).map_or(0, |t| t.iter().filter(|&&b| b == b'(').count());
+    SOURCE_COST + parens as u64
 }
 
 /// Writes and compiles every unit at once; returns the objects. Each
