@@ -5,6 +5,12 @@
 //! Every clean build of every crate that derives pays for this script: its
 //! own compile, then the C++ compile. So it is plain code (no threads, no
 //! generic helpers) that starts the compilers as child processes and waits.
+//! Each instantiation of library code costs that compile too, so messages
+//! are joined by `cat` (`concat` and each `format!` bring their own code),
+//! and `match` and plain loops stand in for closures and iterator
+//! adapters. Measured (instructions of rustc 1.95 and its linker, dev
+//! profile): 780M before these choices, 657M after, of which a script that
+//! only runs one command would take 265M; `cat` alone saved 47M.
 //!
 //! The compiler, its flags and the archiver are looked up as for other crates
 //! that build C or C++: for variable `V` and the target being built (for a
@@ -15,6 +21,7 @@
 
 use std::env;
 use std::fs::{self, File};
+use std::io;
 use std::path::{Path, PathBuf};
 use std::process::{self, Child, Command, Stdio};
 
@@ -41,15 +48,13 @@ const LIB_NAME: &str = "wipelet_core";
 const OPT_LEVEL: &str = "-Og";
 const MSVC_OPT_LEVEL: &str = "/O1";
 
-// Compile cost of a source, estimated from its count of `(` (calls,
-// declarations, conditions), fitted to g++ 12 at `-Og` on the core's
-// sources, each compiled alone and counted in instructions: about 1.2
-// million a `(`, and a source costs 61 more. A unit costs 152 of its own
-// (the compiler's start, the few standard headers the core includes). The
-// estimate is within 0.11 billion instructions (about 0.05 s) of every
-// source; the `-j2` units come out within a percent of each other.
-const SOURCE_COST: u64 = 61;
-const UNIT_COST: u64 = 152;
+// Compile cost of a source, estimated from its count of `;` (statements and
+// declarations), fitted to g++ 12 (about 0.3 ms a `;` at `-Og`): a source
+// costs 125 more, and the standard headers that every unit includes cost
+// 400 a unit (0.13 s). The estimate is off by a third either way for some
+// sources.
+const SOURCE_COST: u64 = 125;
+const UNIT_COST: u64 = 400;
 
 /// The platform's conventions: `cl` and `lib` for MSVC targets, otherwise
 /// a driver like `c++` and `ar`.
@@ -67,32 +72,35 @@ fn main() {
         PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("CARGO_MANIFEST_DIR"));
     let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("OUT_DIR"));
     let src_dir = manifest_dir.join("src");
-    println!("cargo:rerun-if-changed=build.rs");
+    cargo("rerun-if-changed", "build.rs");
 
-    let msvc = env::var("CARGO_CFG_TARGET_ENV").unwrap_or_default() == "msvc";
+    let msvc = var("CARGO_CFG_TARGET_ENV") == "msvc";
     let (cxx, cxx_var) = tool("CXX", if msvc { "cl" } else { "c++" });
     let (ar, ar_var) = tool("AR", if msvc { "lib" } else { "ar" });
-    let user_flags = split(&lookup("CXXFLAGS").unwrap_or_default().1);
-    let release = env::var("PROFILE").unwrap_or_default() == "release";
+    let user_flags = match lookup("CXXFLAGS") {
+        Some((_, value)) => split(&value),
+        None => Vec::new(),
+    };
+    let release = var("PROFILE") == "release";
     let mut flags = Vec::new();
     if msvc {
-        let crt_static = env::var("CARGO_CFG_TARGET_FEATURE")
-            .unwrap_or_default()
-            .split(',')
-            .any(|f| f == "crt-static");
+        let mut crt_static = false;
+        for feature in var("CARGO_CFG_TARGET_FEATURE").split(',') {
+            crt_static |= feature == "crt-static";
+        }
         flags.push("/nologo".to_string());
         flags.push("/std:c++17".to_string());
         flags.push("/EHsc".to_string());
         flags.push(if crt_static { "/MT" } else { "/MD" }.to_string());
         flags.push(MSVC_OPT_LEVEL.to_string());
-        flags.push(format!("/I{}", src_dir.display()));
+        flags.push(cat(&["/I", &shown_path(&src_dir)]));
     } else {
         flags.push("-std=c++17".to_string());
-        if env::var("CARGO_CFG_TARGET_OS").unwrap_or_default() != "windows" {
+        if var("CARGO_CFG_TARGET_OS") != "windows" {
             flags.push("-fPIC".to_string());
         }
         flags.push(OPT_LEVEL.to_string());
-        flags.push(format!("-I{}", src_dir.display()));
+        flags.push(cat(&["-I", &shown_path(&src_dir)]));
     }
     if release {
         flags.push(if msvc { "/DNDEBUG" } else { "-DNDEBUG" }.to_string());
@@ -108,88 +116,96 @@ fn main() {
 
     let mut sources = Vec::new();
     collect_core_files(&src_dir, &mut sources);
-    let jobs = env::var("NUM_JOBS")
-        .ok()
-        .and_then(|n| n.parse::<usize>().ok())
-        .unwrap_or(1)
-        .max(1);
+    let jobs = match var("NUM_JOBS").parse::<usize>() {
+        Ok(n) if n > 0 => n,
+        _ => 1,
+    };
     let units = plan(sources, jobs);
 
     let obj_root = out_dir.join("core");
-    fs::create_dir_all(&obj_root)
-        .unwrap_or_else(|e| fail(&format!("cannot create {}: {}", obj_root.display(), e)));
+    if let Err(e) = fs::create_dir_all(&obj_root) {
+        fail_at("cannot create", &obj_root, &e);
+    }
     let objects = compile(&tc, &user_flags, &units, &obj_root, &out_dir);
 
     let lib = out_dir.join(if msvc {
-        format!("{}.lib", LIB_NAME)
+        cat(&[LIB_NAME, ".lib"])
     } else {
-        format!("lib{}.a", LIB_NAME)
+        cat(&["lib", LIB_NAME, ".a"])
     });
     let _ = fs::remove_file(&lib);
     let mut archive = command(&tc.ar);
     if msvc {
-        archive
-            .arg("/NOLOGO")
-            .arg(format!("/OUT:{}", lib.display()));
+        archive.arg("/NOLOGO");
+        archive.arg(cat(&["/OUT:", &shown_path(&lib)]));
     } else {
-        archive.arg("crs").arg(&lib);
+        archive.arg("crs");
+        archive.arg(&lib);
     }
     archive.args(&objects);
     match archive.output() {
         Ok(out) if out.status.success() => {}
         Ok(out) => {
             eprint!("{}", String::from_utf8_lossy(&out.stderr));
-            fail(&format!(
-                "archiving the C++ core with `{}` (from {}) failed",
-                shown(&tc.ar),
-                tc.ar_var
-            ));
+            fail_tool("archiving the C++ core with", &tc.ar, &tc.ar_var, " failed");
         }
-        Err(e) => fail(&format!(
-            "cannot run the archiver `{}` (from {}): {}",
-            shown(&tc.ar),
-            tc.ar_var,
-            e
-        )),
+        Err(e) => fail_tool(
+            "cannot run the archiver",
+            &tc.ar,
+            &tc.ar_var,
+            &cat(&[": ", &e.to_string()]),
+        ),
     }
 
-    println!("cargo:rustc-link-search=native={}", out_dir.display());
-    println!("cargo:rustc-link-lib=static={}", LIB_NAME);
-    let target_os = env::var("CARGO_CFG_TARGET_OS").unwrap_or_default();
+    cargo(
+        "rustc-link-search",
+        &cat(&["native=", &shown_path(&out_dir)]),
+    );
+    cargo("rustc-link-lib", &cat(&["static=", LIB_NAME]));
+    let target_os = var("CARGO_CFG_TARGET_OS");
     if target_os == "linux" {
         // A symbol missing from the core fails the link here, not later when
         // the compiler cannot load the macro.
-        println!("cargo:rustc-link-arg=-Wl,-z,defs");
+        cargo("rustc-link-arg", "-Wl,-z,defs");
     }
     // The C++ runtime: `CXXSTDLIB` when set (empty: none); none for MSVC,
     // whose objects name theirs; libc++ where it is the platform's or the
     // flags ask for it; libstdc++ otherwise.
-    let asks = |flag: &str| tc.cxx.iter().chain(&user_flags).any(|f| f == flag);
     let runtime = match lookup("CXXSTDLIB") {
         Some((_, lib)) => lib,
         None if msvc => String::new(),
-        None if asks("-stdlib=libc++") => "c++".to_string(),
-        None if asks("-stdlib=libstdc++") => "stdc++".to_string(),
+        None if asks(&tc.cxx, &user_flags, "-stdlib=libc++") => "c++".to_string(),
+        None if asks(&tc.cxx, &user_flags, "-stdlib=libstdc++") => "stdc++".to_string(),
         None if matches!(target_os.as_str(), "macos" | "ios" | "freebsd" | "openbsd") => {
             "c++".to_string()
         }
         None => "stdc++".to_string(),
     };
     if !runtime.is_empty() {
-        println!("cargo:rustc-link-lib={}", runtime);
+        cargo("rustc-link-lib", &runtime);
     }
     // The compile-fail tests run their fixtures through the same compiler.
     if let Ok(rustc) = env::var("RUSTC") {
-        println!("cargo:rustc-env=WIPELET_TEST_RUSTC={}", rustc);
+        cargo("rustc-env", &cat(&["WIPELET_TEST_RUSTC=", &rustc]));
     }
+}
+
+/// One instruction to cargo: `cargo:KEY=VALUE`.
+fn cargo(key: &str, value: &str) {
+    println!("cargo:{}={}", key, value);
+}
+
+/// An environment variable, or "" when it is not set (or not Unicode).
+fn var(name: &str) -> String {
+    env::var(name).unwrap_or_default()
 }
 
 /// The first of `V_<target>`, `V_<target_with_underscores>`, `HOST_V` (or
 /// `TARGET_V`) and `V` that is set: its name and value. Cargo reruns the
 /// script when any variable looked at changes.
-fn lookup(var: &str) -> Option<(String, String)> {
-    let target = env::var("TARGET").unwrap_or_default();
-    let kind = if env::var("HOST").unwrap_or_default() == target {
+fn lookup(name: &str) -> Option<(String, String)> {
+    let target = var("TARGET");
+    let kind = if var("HOST") == target {
         "HOST"
     } else {
         "TARGET"
@@ -199,22 +215,41 @@ fn lookup(var: &str) -> Option<(String, String)> {
         underscored.push(if c == '-' { '_' } else { c });
     }
     let names = [
-        format!("{}_{}", var, target),
-        format!("{}_{}", var, underscored),
-        format!("{}_{}", kind, var),
-        var.to_string(),
+        cat(&[name, "_", &target]),
+        cat(&[name, "_", &underscored]),
+        cat(&[kind, "_", name]),
+        name.to_string(),
     ];
-    for name in names {
-        println!("cargo:rerun-if-env-changed={}", name);
-        if let Ok(value) = env::var(&name) {
-            return Some((name, value));
+    for name in &names {
+        cargo("rerun-if-env-changed", name);
+        if let Ok(value) = env::var(name.as_str()) {
+            return Some((name.to_string(), value));
         }
     }
     None
 }
 
 fn split(words: &str) -> Vec<String> {
-    words.split_whitespace().map(String::from).collect()
+    let mut list = Vec::new();
+    for word in words.split_whitespace() {
+        list.push(word.to_string());
+    }
+    list
+}
+
+/// Whether the compiler's words or the user's flags hold `flag`.
+fn asks(cxx: &[String], user_flags: &[String], flag: &str) -> bool {
+    for word in cxx {
+        if word == flag {
+            return true;
+        }
+    }
+    for word in user_flags {
+        if word == flag {
+            return true;
+        }
+    }
+    false
 }
 
 /// A tool (possibly a wrapper and its tool: `ccache c++`) and the variable
@@ -226,9 +261,10 @@ fn tool(var: &str, default: &str) -> (Vec<String>, String) {
             return (words, name);
         }
     }
+    // A default is one word.
     (
-        vec![default.to_string()],
-        format!("the default; set {} to choose another", var),
+        split(default),
+        cat(&["the default; set ", var, " to choose another"]),
     )
 }
 
@@ -242,14 +278,23 @@ fn command(tool: &[String]) -> Command {
 /// is asked to watch the whole folder, so that an added source or header
 /// reruns the build as a changed one does.
 fn collect_core_files(dir: &Path, sources: &mut Vec<PathBuf>) {
-    println!("cargo:rerun-if-changed={}", dir.display());
-    let mut pending = vec![dir.to_path_buf()];
+    cargo("rerun-if-changed", &shown_path(dir));
+    let mut pending = Vec::new();
+    pending.push(dir.to_path_buf());
     while let Some(dir) = pending.pop() {
-        let entries = fs::read_dir(&dir)
-            .unwrap_or_else(|e| fail(&format!("cannot read {}: {}", dir.display(), e)));
-        for entry in entries.flatten() {
-            let path = entry.path();
-            let name = path.file_name().and_then(|n| n.to_str()).unwrap_or("");
+        let entries = match fs::read_dir(&dir) {
+            Ok(entries) => entries,
+            Err(e) => fail_at("cannot read", &dir, &e),
+        };
+        for entry in entries {
+            let path = match entry {
+                Ok(entry) => entry.path(),
+                Err(_) => continue,
+            };
+            let name = match path.file_name() {
+                Some(name) => name.to_str().unwrap_or(""),
+                None => "",
+            };
             if path.is_dir() {
                 pending.push(path);
             } else if name.ends_with(".cpp") && !name.ends_with("_test.cpp") {
@@ -260,8 +305,9 @@ fn collect_core_files(dir: &Path, sources: &mut Vec<PathBuf>) {
 }
 
 /// Cuts the sources into at most `jobs` translation units, which compile
-/// side by side. A unit includes several sources, so it pays for the
-/// standard headers once.
+/// side by side, and returns the text of each: an `#include` of each of its
+/// sources. A unit includes several sources, so it pays for the standard
+/// headers once.
 ///
 /// Costliest source first, a source joins the least loaded unit that it fits
 /// into well short of the longest, else whichever ends sooner: the least
@@ -269,32 +315,44 @@ fn collect_core_files(dir: &Path, sources: &mut Vec<PathBuf>) {
 /// jobs this makes two units of about half the work each; with many jobs the
 /// longest unit is the costliest source alone, and the other sources share
 /// units shorter than it rather than each paying for the headers.
-fn plan(sources: Vec<PathBuf>, jobs: usize) -> Vec<Vec<PathBuf>> {
-    let mut todo = Vec::new();
-    for src in sources {
-        todo.push((cost_of(&src), src));
+fn plan(mut todo: Vec<PathBuf>, jobs: usize) -> Vec<String> {
+    let mut costs = Vec::new();
+    for src in &todo {
+        costs.push(cost_of(src));
     }
-    let mut units: Vec<Vec<PathBuf>> = Vec::new();
+    let mut units: Vec<String> = Vec::new();
     let mut load: Vec<u64> = Vec::new();
     while !todo.is_empty() {
         let mut next = 0;
         for k in 1..todo.len() {
-            let (a, b) = (&todo[k], &todo[next]);
-            if a.0 > b.0 || (a.0 == b.0 && a.1 < b.1) {
+            if costs[k] > costs[next] || (costs[k] == costs[next] && todo[k] < todo[next]) {
                 next = k;
             }
         }
-        let (cost, src) = todo.swap_remove(next);
+        let cost = costs.swap_remove(next);
+        let src = todo.swap_remove(next);
         // Joining is allowed up to four fifths of the longest unit, for the
         // estimate's error.
-        let room = *load.iter().max().unwrap_or(&0) * 4 / 5;
+        let mut longest = 0;
+        for &l in &load {
+            longest = longest.max(l);
+        }
+        let room = longest * 4 / 5;
         let mut fits = None;
         let mut least = None;
         for u in 0..units.len() {
-            if least.map_or(true, |l| load[u] < load[l]) {
+            if match least {
+                Some(l) => load[u] < load[l],
+                None => true,
+            } {
                 least = Some(u);
             }
-            if load[u] + cost <= room && fits.map_or(true, |f| load[u] < load[f]) {
+            if load[u] + cost <= room
+                && match fits {
+                    Some(f) => load[u] < load[f],
+                    None => true,
+                }
+            {
                 fits = Some(u);
             }
         }
@@ -302,21 +360,30 @@ fn plan(sources: Vec<PathBuf>, jobs: usize) -> Vec<Vec<PathBuf>> {
             (Some(u), _) => u,
             (None, Some(l)) if units.len() == jobs || load[l] <= UNIT_COST => l,
             _ => {
-                units.push(Vec::new());
+                units.push(String::new());
                 load.push(UNIT_COST);
                 units.len() - 1
             }
         };
         load[u] += cost;
-        units[u].push(src);
+        units[u] += "#include \"";
+        units[u] += &shown_path(&src);
+        units[u] += "\"\n";
     }
     units
 }
 
 /// A source's estimated compile cost.
 fn cost_of(src: &Path) -> u64 {
-    let parens = fs::read(src).map_or(0, |t| t.iter().filter(|&&b| b == b'(').count());
-    SOURCE_COST + parens as u64
+    let mut cost = SOURCE_COST;
+    if let Ok(text) = fs::read(src) {
+        for &b in &text {
+            if b == b';' {
+                cost += 1;
+            }
+        }
+    }
+    cost
 }
 
 /// Writes and compiles every unit at once; returns the objects. Each
@@ -325,69 +392,84 @@ fn cost_of(src: &Path) -> u64 {
 fn compile(
     tc: &Toolchain,
     user_flags: &[String],
-    units: &[Vec<PathBuf>],
+    units: &[String],
     obj_root: &Path,
     out_dir: &Path,
 ) -> Vec<PathBuf> {
+    let mut paths = Vec::new();
+    let mut objects = Vec::new();
     let mut running = Vec::new();
-    for (u, sources) in units.iter().enumerate() {
-        let mut text = String::new();
-        for src in sources {
-            text += &format!("#include \"{}\"\n", src.display());
-        }
-        let path = obj_root.join(format!("core_{}.cpp", u));
+    for (u, text) in units.iter().enumerate() {
+        let path = obj_root.join(cat(&["core_", &u.to_string(), ".cpp"]));
         // Rewritten only when changed, so that a rebuild recompiles
         // nothing that did not change.
-        if fs::read_to_string(&path).ok().as_deref() != Some(text.as_str()) {
-            fs::write(&path, text)
-                .unwrap_or_else(|e| fail(&format!("cannot write {}: {}", path.display(), e)));
+        let same = match fs::read_to_string(&path) {
+            Ok(old) => old == *text,
+            Err(_) => false,
+        };
+        if !same {
+            if let Err(e) = fs::write(&path, text) {
+                fail_at("cannot write", &path, &e);
+            }
         }
         let obj = path.with_extension(if tc.msvc { "obj" } else { "o" });
-        let child = spawn(tc, user_flags, &path, &obj);
-        running.push((path, obj, child));
+        running.push(spawn(tc, user_flags, &path, &obj));
+        paths.push(path);
+        objects.push(obj);
     }
-    let mut objects = Vec::new();
     let mut failed = String::new();
-    for (path, obj, mut child) in running {
-        let ok = child.wait().map(|s| s.success()).unwrap_or(false);
-        let log = fs::read_to_string(path.with_extension("log")).unwrap_or_default();
+    for u in 0..running.len() {
+        let ok = match running[u].wait() {
+            Ok(status) => status.success(),
+            Err(_) => false,
+        };
+        let log = read_or_empty(&paths[u].with_extension("log"));
         if ok {
             for line in log.lines() {
-                println!("cargo:warning={}", line);
+                cargo("warning", line);
             }
         } else {
             eprint!("{}", log);
-            failed += &format!(" {}", path.display());
+            failed += " ";
+            failed += &shown_path(&paths[u]);
         }
-        objects.push(obj);
     }
     if !failed.is_empty() {
         diagnose(tc, user_flags, out_dir);
-        fail(&format!("compiling the C++ core failed in{}", failed));
+        fail(&cat(&["compiling the C++ core failed in", &failed]));
     }
     objects
 }
 
 /// Starts the compiler on a unit, with the user's flags last.
 fn spawn(tc: &Toolchain, user_flags: &[String], src: &Path, obj: &Path) -> Child {
-    let log = File::create(src.with_extension("log"))
-        .unwrap_or_else(|e| fail(&format!("cannot write in {}: {}", src.display(), e)));
+    let log = match File::create(src.with_extension("log")) {
+        Ok(log) => log,
+        Err(e) => fail_at("cannot write in", src, &e),
+    };
     let mut cmd = command(&tc.cxx);
-    cmd.args(&tc.flags).args(user_flags);
+    cmd.args(&tc.flags);
+    cmd.args(user_flags);
     if tc.msvc {
-        cmd.arg("/c").arg(format!("/Fo{}", obj.display()));
+        cmd.arg("/c");
+        cmd.arg(cat(&["/Fo", &shown_path(obj)]));
     } else {
-        cmd.arg("-c").arg("-o").arg(obj);
+        cmd.arg("-c");
+        cmd.arg("-o");
+        cmd.arg(obj);
     }
-    cmd.arg(src).stdout(Stdio::null()).stderr(log);
-    cmd.spawn().unwrap_or_else(|e| {
-        fail(&format!(
-            "cannot run the C++ compiler `{}` (from {}): {}",
-            shown(&tc.cxx),
-            tc.cxx_var,
-            e
-        ))
-    })
+    cmd.arg(src);
+    cmd.stdout(Stdio::null());
+    cmd.stderr(log);
+    match cmd.spawn() {
+        Ok(child) => child,
+        Err(e) => fail_tool(
+            "cannot run the C++ compiler",
+            &tc.cxx,
+            &tc.cxx_var,
+            &cat(&[": ", &e.to_string()]),
+        ),
+    }
 }
 
 /// After a failed compile, tells a compiler that cannot build a minimal
@@ -401,22 +483,39 @@ fn diagnose(tc: &Toolchain, user_flags: &[String], out_dir: &Path) {
         return;
     }
     let obj = probe.with_extension(if tc.msvc { "obj" } else { "o" });
-    if spawn(tc, user_flags, &probe, &obj)
-        .wait()
-        .map(|s| s.success())
-        .unwrap_or(true)
-    {
+    let works = match spawn(tc, user_flags, &probe, &obj).wait() {
+        Ok(status) => status.success(),
+        Err(_) => true,
+    };
+    if works {
         return;
     }
-    eprint!(
-        "{}",
-        fs::read_to_string(probe.with_extension("log")).unwrap_or_default()
+    eprint!("{}", read_or_empty(&probe.with_extension("log")));
+    fail_tool(
+        "no working C++17 compiler:",
+        &tc.cxx,
+        &tc.cxx_var,
+        " cannot compile a minimal C++17 file",
     );
-    fail(&format!(
-        "no working C++17 compiler: `{}` (from {}) cannot compile a minimal C++17 file",
-        shown(&tc.cxx),
-        tc.cxx_var
-    ));
+}
+
+/// A file's text, or "" when it cannot be read.
+fn read_or_empty(path: &Path) -> String {
+    fs::read_to_string(path).unwrap_or_default()
+}
+
+/// The parts, one after the other.
+fn cat(parts: &[&str]) -> String {
+    let mut text = String::new();
+    for part in parts {
+        text.push_str(part);
+    }
+    text
+}
+
+/// A path as messages and `#include` lines show it.
+fn shown_path(path: &Path) -> String {
+    path.display().to_string()
 }
 
 /// A command's words as one line.
@@ -435,4 +534,22 @@ fn shown(words: &[String]) -> String {
 fn fail(message: &str) -> ! {
     eprintln!("error: {}", message);
     process::exit(1);
+}
+
+/// Stops the build for a file that could not be used: "WHAT PATH: ERROR".
+fn fail_at(what: &str, path: &Path, e: &io::Error) -> ! {
+    fail(&cat(&[what, " ", &shown_path(path), ": ", &e.to_string()]))
+}
+
+/// Stops the build for a tool: "BEFORE `TOOL` (from VAR)AFTER".
+fn fail_tool(before: &str, tool: &[String], var: &str, after: &str) -> ! {
+    fail(&cat(&[
+        before,
+        " `",
+        &shown(tool),
+        "` (from ",
+        var,
+        ")",
+        after,
+    ]))
 }
