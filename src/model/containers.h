@@ -193,7 +193,11 @@ class Vec {
   }
   void pop_back() { p_[--n_].~T(); }
   void clear() {
-    while (n_ > 0) pop_back();
+    if constexpr (kPlain) {
+      n_ = 0;
+    } else {
+      while (n_ > 0) pop_back();
+    }
   }
   void reserve(size_t n) {
     if (n > cap_) adopt(static_cast<T*>(allocate_array(n, sizeof(T))), n);
@@ -202,7 +206,12 @@ class Vec {
   void resize(size_t n) {
     while (n_ > n) pop_back();
     if (n > cap_) reserve(n > grown(n_) ? n : grown(n_));
-    for (; n_ < n; ++n_) new (p_ + n_) T();
+    if constexpr (kPlain) {
+      if (n > n_) memset(static_cast<void*>(p_ + n_), 0, (n - n_) * sizeof(T));
+      n_ = n;
+    } else {
+      for (; n_ < n; ++n_) new (p_ + n_) T();
+    }
   }
   void assign(size_t n, const T& v) {
     clear();
@@ -215,12 +224,22 @@ class Vec {
     size_t twice = cap_ < 8 ? 8 : cap_ * 2;
     return twice < at_least ? at_least : twice;
   }
+  // Plain data (tokens, indexes, bytes) is copied and cleared by the
+  // byte, which at the core's low optimisation level is much quicker than
+  // element by element. Zero bytes are the value-initialised state of
+  // every such type the core has.
+  static constexpr bool kPlain = __is_trivially_copyable(T);
+
   // Moves the elements into `fresh` (capacity `cap`) and frees the old
   // storage.
   void adopt(T* fresh, size_t cap) {
-    for (size_t i = 0; i < n_; ++i) {
-      new (fresh + i) T(wl::move(p_[i]));
-      p_[i].~T();
+    if constexpr (kPlain) {
+      if (n_ > 0) memcpy(static_cast<void*>(fresh), p_, n_ * sizeof(T));
+    } else {
+      for (size_t i = 0; i < n_; ++i) {
+        new (fresh + i) T(wl::move(p_[i]));
+        p_[i].~T();
+      }
     }
     ::operator delete(p_);
     p_ = fresh;
@@ -246,51 +265,68 @@ class Text {
   Text(const char* s) { append(StrView(s)); }
   explicit Text(StrView s) { append(s); }
   Text(const Text& o) { append(StrView(o)); }
-  Text(Text&& o) noexcept : bytes_(wl::move(o.bytes_)) {}
+  Text(Text&& o) noexcept : p_(o.p_), n_(o.n_), cap_(o.cap_) {
+    o.p_ = nullptr;
+    o.n_ = o.cap_ = 0;
+  }
   Text& operator=(const Text& o) {
     if (this != &o) assign(StrView(o));
     return *this;
   }
   Text& operator=(Text&& o) noexcept {
-    bytes_ = wl::move(o.bytes_);
+    if (this != &o) {
+      ::operator delete(p_);
+      p_ = o.p_;
+      n_ = o.n_;
+      cap_ = o.cap_;
+      o.p_ = nullptr;
+      o.n_ = o.cap_ = 0;
+    }
     return *this;
   }
+  ~Text() { ::operator delete(p_); }
 
   // The bytes' count, without the NUL.
-  size_t size() const { return bytes_.empty() ? 0 : bytes_.size() - 1; }
-  bool empty() const { return size() == 0; }
-  const char* data() const { return bytes_.empty() ? "" : bytes_.data(); }
+  size_t size() const { return n_; }
+  bool empty() const { return n_ == 0; }
+  const char* data() const { return p_ ? p_ : ""; }
   char* data() {
-    if (bytes_.empty()) bytes_.push_back('\0');
-    return bytes_.data();
+    if (!p_) reserve(0);
+    return p_;
   }
   const char* c_str() const { return data(); }
   template <class S, class = ForeignText<S>>
   operator S() const {
     return S(data(), size());
   }
-  char operator[](size_t i) const { return bytes_[i]; }
-  char& operator[](size_t i) { return bytes_[i]; }
-  char back() const { return bytes_[size() - 1]; }
+  char operator[](size_t i) const { return p_[i]; }
+  char& operator[](size_t i) { return p_[i]; }
+  char back() const { return p_[n_ - 1]; }
   StrView substr(size_t pos, size_t n = StrView::npos) const {
     return StrView(*this).substr(pos, n);
   }
 
   void push_back(char c) {
-    if (bytes_.empty()) bytes_.push_back('\0');
-    bytes_.back() = c;
-    bytes_.push_back('\0');
+    if (n_ + 1 >= cap_) reserve(n_ + 1);
+    p_[n_++] = c;
+    p_[n_] = '\0';
   }
-  void pop_back() {
-    bytes_.pop_back();
-    bytes_.back() = '\0';
-  }
+  void pop_back() { p_[--n_] = '\0'; }
   Text& append(StrView s) {
     if (s.empty()) return *this;
-    size_t old = size();
-    bytes_.resize(old + s.size() + 1);
-    memmove(bytes_.data() + old, s.data(), s.size());
-    bytes_.back() = '\0';
+    if (n_ + s.size() >= cap_) {
+      // `s` may view this text: keep the old bytes until copied.
+      char* old = p_;
+      size_t twice = cap_ < 16 ? 16 : cap_ * 2;
+      size_t want = n_ + s.size() + 1;
+      grow_into(old, want > twice ? want : twice);
+      memcpy(p_ + n_, s.data(), s.size());
+      ::operator delete(old);
+    } else {
+      memmove(p_ + n_, s.data(), s.size());
+    }
+    n_ += s.size();
+    p_[n_] = '\0';
     return *this;
   }
   Text& append(const char* p, size_t n) { return append(StrView(p, n)); }
@@ -301,7 +337,10 @@ class Text {
     push_back(c);
     return *this;
   }
-  void clear() { bytes_.clear(); }
+  void clear() {
+    n_ = 0;
+    if (p_) p_[0] = '\0';
+  }
   void assign(StrView s) {
     // `s` may view this text: copy it before clearing.
     Text copy;
@@ -311,13 +350,34 @@ class Text {
   void assign(const char* p, size_t n) { assign(StrView(p, n)); }
   // Shrinks, or grows with NUL bytes.
   void resize(size_t n) {
-    bytes_.resize(n + 1);
-    bytes_.back() = '\0';
+    if (n >= cap_) reserve(n);
+    if (n > n_) memset(p_ + n_, 0, n - n_);
+    n_ = n;
+    p_[n_] = '\0';
   }
-  void reserve(size_t n) { bytes_.reserve(n + 1); }
+  // Room for `n` bytes and the NUL; grows at least twofold.
+  void reserve(size_t n) {
+    if (n + 1 <= cap_) return;
+    size_t twice = cap_ < 16 ? 16 : cap_ * 2;
+    char* old = p_;
+    grow_into(old, n + 1 > twice ? n + 1 : twice);
+    ::operator delete(old);
+  }
 
  private:
-  Vec<char> bytes_;
+  // A new buffer of `cap` bytes holding the first `n_` bytes of `old`
+  // (which the caller frees) and a NUL.
+  void grow_into(const char* old, size_t cap) {
+    char* fresh = static_cast<char*>(allocate_array(cap, 1));
+    if (n_ > 0) memcpy(fresh, old, n_);
+    fresh[n_] = '\0';
+    p_ = fresh;
+    cap_ = cap;
+  }
+
+  char* p_ = nullptr;
+  size_t n_ = 0;
+  size_t cap_ = 0;  // bytes allocated, the NUL's included
 };
 
 inline Text operator+(Text a, StrView b) { return wl::move(a.append(b)); }
