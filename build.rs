@@ -30,31 +30,38 @@ const LIB_NAME: &str = "wipelet_core";
 // The optimisation level, for every source: `-Og` (`/O1` for MSVC). Every
 // clean build of a crate that derives waits for this compile, while the
 // expansion it speeds up is a small part of what the compiler spends on a
-// derive. Measured with g++ 12 on the core (processor time for the whole
-// core in one unit) and over the corpus of real-world definitions (both
-// derives on each, the core alone):
+// derive. Measured with g++ 12 in instructions (callgrind), which the load
+// of a shared machine does not move: the compile of the whole core as one
+// unit, and the core over 3,000 real-world definitions (the CLI's batch
+// form, lexing included), against `-O1`:
 //
-//   level   compile   expansion
-//   -O0     1.12 s    5x as long
-//   -Og     1.39 s    1.19x as long, 4.1 us a derive
-//   -O1     1.76 s    1.00, 3.4 us a derive
-//   -O2     ~3 s      0.92x
+//   level   compile   core's work
+//   -O0     4.1 G     3.4x
+//   -Og     5.6 G     1.37x
+//   -O1     11.0 G    1.00
+//   -O2     17.2 G    0.91x
 //
-// The compiler's expansion pass spends 100 to 140 us on each derive, so the
-// 0.7 us that `-Og` adds are about 1% there, for a fifth less compile.
-// (clang takes `-Og` as `-O1`.) Sources that only bound strings and patterns
-// reach, such as the lexer, would compile 0.03 s faster at `-O0` than at
-// `-Og`: less than a unit of their own costs in headers.
+// Inside the compiler the core takes about 70k of the 400k instructions a
+// derive costs at `-Og` (rustc's derive expansion on 300 generated types),
+// so `-O1` would save about 5% of the expansion for twice the compile, and
+// `-O0` would add a quarter to it for a quarter less compile. (clang takes
+// `-Og` as `-O1`.) Sources that only bound strings and patterns reach, such
+// as the lexer, would compile about 0.3 of their instructions faster at
+// `-O0`; a unit of their own at another level would unbalance the `-j2`
+// split by more than that.
 const OPT_LEVEL: &str = "-Og";
 const MSVC_OPT_LEVEL: &str = "/O1";
 
-// Compile cost of a source, estimated from its count of `;` (statements and
-// declarations), fitted to g++ 12 (about 0.3 ms a `;` at `-Og`): a source
-// costs 125 more, and the standard headers that every unit includes cost
-// 400 a unit (0.13 s). The estimate is off by a third either way for some
-// sources.
-const SOURCE_COST: u64 = 125;
-const UNIT_COST: u64 = 400;
+// Compile cost of a source, estimated from its count of `(` (calls,
+// declarations, conditions), fitted to g++ 12 at `-Og` on the core's
+// sources, each compiled alone and counted in instructions: about 1.2
+// million a `(`, and a source costs 61 more. A unit costs 152 of its own
+// (the compiler's start, the few standard headers the core includes). The
+// estimate is within 0.11 billion instructions (about 0.05 s) of every
+// source (`;` was off by up to 0.23); the `-j2` units come out within a
+// few percent of each other.
+const SOURCE_COST: u64 = 61;
+const UNIT_COST: u64 = 152;
 
 /// The platform's conventions: `cl` and `lib` for MSVC targets, otherwise
 /// a driver like `c++` and `ar`.
@@ -378,7 +385,7 @@ fn cost_of(src: &Path) -> u64 {
     let mut cost = SOURCE_COST;
     if let Ok(text) = fs::read(src) {
         for &b in &text {
-            if b == b';' {
+            if b == b'(' {
                 cost += 1;
             }
         }
