@@ -121,15 +121,21 @@ inline bool operator==(StrView a, StrView b) {
 }
 inline bool operator!=(StrView a, StrView b) { return !(a == b); }
 
-// A growable array. Elements move when it grows; it never shrinks.
+// A growable array. Elements move when it grows; it never shrinks. Its
+// elements' moves must not throw (the core's do not); a copy that throws
+// (out of memory) leaves the array as it was.
 template <class T>
 class Vec {
  public:
   Vec() = default;
   Vec(const Vec& o) {
     reserve(o.n_);
-    for (size_t i = 0; i < o.n_; ++i) new (p_ + i) T(o.p_[i]);
-    n_ = o.n_;
+    try {
+      for (; n_ < o.n_; ++n_) new (p_ + n_) T(o.p_[n_]);
+    } catch (...) {
+      release();
+      throw;
+    }
   }
   Vec(Vec&& o) noexcept : p_(o.p_), n_(o.n_), cap_(o.cap_) {
     o.p_ = nullptr;
@@ -173,9 +179,15 @@ class Vec {
   // `v` may be an element of this array.
   void push_back(const T& v) {
     if (n_ == cap_) {
-      T* fresh = static_cast<T*>(allocate_array(grown(n_ + 1), sizeof(T)));
-      new (fresh + n_) T(v);
-      adopt(fresh, grown(n_ + 1));
+      size_t cap = grown(n_ + 1);
+      T* fresh = static_cast<T*>(allocate_array(cap, sizeof(T)));
+      try {
+        new (fresh + n_) T(v);
+      } catch (...) {
+        ::operator delete(fresh);
+        throw;
+      }
+      adopt(fresh, cap);
     } else {
       new (p_ + n_) T(v);
     }
@@ -183,9 +195,10 @@ class Vec {
   }
   void push_back(T&& v) {
     if (n_ == cap_) {
-      T* fresh = static_cast<T*>(allocate_array(grown(n_ + 1), sizeof(T)));
-      new (fresh + n_) T(wl::move(v));
-      adopt(fresh, grown(n_ + 1));
+      size_t cap = grown(n_ + 1);
+      T* fresh = static_cast<T*>(allocate_array(cap, sizeof(T)));
+      new (fresh + n_) T(wl::move(v));  // moves do not throw
+      adopt(fresh, cap);
     } else {
       new (p_ + n_) T(wl::move(v));
     }
@@ -233,6 +246,7 @@ class Vec {
   // Moves the elements into `fresh` (capacity `cap`) and frees the old
   // storage.
   void adopt(T* fresh, size_t cap) {
+    static_assert(noexcept(T(wl::move(*p_))), "element moves must not throw");
     if constexpr (kPlain) {
       if (n_ > 0) memcpy(static_cast<void*>(fresh), p_, n_ * sizeof(T));
     } else {

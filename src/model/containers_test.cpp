@@ -65,6 +65,44 @@ TEST(Containers, TextEditsAndResize) {
   EXPECT_EQ(v[3], 2u);
 }
 
+// An element whose copy fails on demand, as a copy does when memory runs
+// out.
+struct CopyMayFail {
+  static int live;
+  static int copies_left;  // copies that succeed before one fails; -1: all
+  int value;
+  explicit CopyMayFail(int v) : value(v) { ++live; }
+  CopyMayFail(const CopyMayFail& o) : value(o.value) {
+    if (copies_left == 0) throw std::bad_alloc();
+    if (copies_left > 0) --copies_left;
+    ++live;
+  }
+  CopyMayFail(CopyMayFail&& o) noexcept : value(o.value) { ++live; }
+  ~CopyMayFail() { --live; }
+};
+int CopyMayFail::live = 0;
+int CopyMayFail::copies_left = -1;
+
+// A copy that throws leaves the array as it was and leaks nothing (the
+// sanitizer build checks the memory).
+TEST(Containers, FailedCopiesLeaveTheArrayAsItWas) {
+  {
+    Vec<CopyMayFail> v;
+    for (int i = 0; i < 8; ++i) v.push_back(CopyMayFail(i));
+    CopyMayFail extra(8);
+    CopyMayFail::copies_left = 0;
+    EXPECT_THROW(v.push_back(extra), std::bad_alloc);
+    CopyMayFail::copies_left = 3;  // fails halfway through
+    EXPECT_THROW(Vec<CopyMayFail> copy(v), std::bad_alloc);
+    CopyMayFail::copies_left = -1;
+    ASSERT_EQ(v.size(), 8u);
+    EXPECT_EQ(v[7].value, 7);
+    v.push_back(extra);
+    EXPECT_EQ(v.back().value, 8);
+  }
+  EXPECT_EQ(CopyMayFail::live, 0);
+}
+
 TEST(Containers, ViewOperations) {
   StrView w = "alpha beta";
   EXPECT_EQ(w.find(' '), 5u);
