@@ -313,15 +313,18 @@ fn collect_core_files(dir: &Path, sources: &mut Vec<PathBuf>) {
 
 /// Cuts the sources into at most `jobs` translation units, which compile
 /// side by side, and returns the text of each: an `#include` of each of its
-/// sources. A unit includes several sources, so it pays for the standard
-/// headers once.
+/// sources. A unit includes several sources, so it pays once for the
+/// compiler's start, the headers and the inline code they share.
 ///
 /// Costliest source first, a source joins the least loaded unit that it fits
 /// into well short of the longest, else whichever ends sooner: the least
 /// loaded unit, or a new one while there are fewer than `jobs`. With two
 /// jobs this makes two units of about half the work each; with many jobs the
 /// longest unit is the costliest source alone, and the other sources share
-/// units shorter than it rather than each paying for the headers.
+/// units shorter than it rather than each paying for the headers. For the
+/// core as it is (g++ 12): at `-j2` two units of 3.04 and 2.95 billion
+/// instructions; at 15 jobs ten units, the longest `parse_expr.cpp` alone
+/// (0.99 billion), which is why the expression grammar is two sources.
 fn plan(mut todo: Vec<PathBuf>, jobs: usize) -> Vec<String> {
     let mut costs = Vec::new();
     for src in &todo {
