@@ -16,6 +16,15 @@
 
 #include <new>
 
+// The few accessors that every token and node step goes through. The core
+// is built at `-Og`, which leaves even one-line functions as calls; these
+// are always inlined.
+#if defined(_MSC_VER)
+#define WL_INLINE __forceinline
+#else
+#define WL_INLINE inline __attribute__((always_inline))
+#endif
+
 namespace wl {
 
 template <class T>
@@ -85,10 +94,10 @@ class StrView {
     return S(p_, n_);
   }
 
-  constexpr const char* data() const { return p_; }
-  constexpr size_t size() const { return n_; }
-  constexpr bool empty() const { return n_ == 0; }
-  constexpr char operator[](size_t i) const { return p_[i]; }
+  WL_INLINE constexpr const char* data() const { return p_; }
+  WL_INLINE constexpr size_t size() const { return n_; }
+  WL_INLINE constexpr bool empty() const { return n_ == 0; }
+  WL_INLINE constexpr char operator[](size_t i) const { return p_[i]; }
   constexpr char front() const { return p_[0]; }
   constexpr char back() const { return p_[n_ - 1]; }
   constexpr const char* begin() const { return p_; }
@@ -115,7 +124,7 @@ class StrView {
   size_t n_ = 0;
 };
 
-inline bool operator==(StrView a, StrView b) {
+WL_INLINE bool operator==(StrView a, StrView b) {
   return a.size() == b.size() &&
          (a.size() == 0 || memcmp(a.data(), b.data(), a.size()) == 0);
 }
@@ -161,47 +170,30 @@ class Vec {
   }
   ~Vec() { release(); }
 
-  size_t size() const { return n_; }
-  bool empty() const { return n_ == 0; }
-  T* data() { return p_; }
-  const T* data() const { return p_; }
-  T& operator[](size_t i) { return p_[i]; }
-  const T& operator[](size_t i) const { return p_[i]; }
+  WL_INLINE size_t size() const { return n_; }
+  WL_INLINE bool empty() const { return n_ == 0; }
+  WL_INLINE T* data() { return p_; }
+  WL_INLINE const T* data() const { return p_; }
+  WL_INLINE T& operator[](size_t i) { return p_[i]; }
+  WL_INLINE const T& operator[](size_t i) const { return p_[i]; }
   T& front() { return p_[0]; }
   const T& front() const { return p_[0]; }
-  T& back() { return p_[n_ - 1]; }
-  const T& back() const { return p_[n_ - 1]; }
+  WL_INLINE T& back() { return p_[n_ - 1]; }
+  WL_INLINE const T& back() const { return p_[n_ - 1]; }
   T* begin() { return p_; }
   T* end() { return p_ + n_; }
   const T* begin() const { return p_; }
   const T* end() const { return p_ + n_; }
 
   // `v` may be an element of this array.
-  void push_back(const T& v) {
-    if (n_ == cap_) {
-      size_t cap = grown(n_ + 1);
-      T* fresh = static_cast<T*>(allocate_array(cap, sizeof(T)));
-      try {
-        new (fresh + n_) T(v);
-      } catch (...) {
-        ::operator delete(fresh);
-        throw;
-      }
-      adopt(fresh, cap);
-    } else {
-      new (p_ + n_) T(v);
-    }
+  WL_INLINE void push_back(const T& v) {
+    if (n_ == cap_) return push_back_grown(v);
+    new (p_ + n_) T(v);
     ++n_;
   }
-  void push_back(T&& v) {
-    if (n_ == cap_) {
-      size_t cap = grown(n_ + 1);
-      T* fresh = static_cast<T*>(allocate_array(cap, sizeof(T)));
-      new (fresh + n_) T(wl::move(v));  // moves do not throw
-      adopt(fresh, cap);
-    } else {
-      new (p_ + n_) T(wl::move(v));
-    }
+  WL_INLINE void push_back(T&& v) {
+    if (n_ == cap_) return push_back_grown(wl::move(v));
+    new (p_ + n_) T(wl::move(v));
     ++n_;
   }
   void pop_back() { p_[--n_].~T(); }
@@ -233,6 +225,25 @@ class Vec {
   }
 
  private:
+  void push_back_grown(const T& v) {
+    size_t cap = grown(n_ + 1);
+    T* fresh = static_cast<T*>(allocate_array(cap, sizeof(T)));
+    try {
+      new (fresh + n_) T(v);
+    } catch (...) {
+      ::operator delete(fresh);
+      throw;
+    }
+    adopt(fresh, cap);
+    ++n_;
+  }
+  void push_back_grown(T&& v) {
+    size_t cap = grown(n_ + 1);
+    T* fresh = static_cast<T*>(allocate_array(cap, sizeof(T)));
+    new (fresh + n_) T(wl::move(v));  // moves do not throw
+    adopt(fresh, cap);
+    ++n_;
+  }
   size_t grown(size_t at_least) const {
     size_t twice = cap_ < 8 ? 8 : cap_ * 2;
     return twice < at_least ? at_least : twice;
@@ -301,9 +312,9 @@ class Text {
   ~Text() { ::operator delete(p_); }
 
   // The bytes' count, without the NUL.
-  size_t size() const { return n_; }
-  bool empty() const { return n_ == 0; }
-  const char* data() const { return p_ ? p_ : ""; }
+  WL_INLINE size_t size() const { return n_; }
+  WL_INLINE bool empty() const { return n_ == 0; }
+  WL_INLINE const char* data() const { return p_ ? p_ : ""; }
   char* data() {
     if (!p_) reserve(0);
     return p_;

@@ -69,9 +69,9 @@ class Parser {
   SpannedError error;
 
   // -- Cursor -----------------------------------------------------------------
-  const Token& tok(TokenIndex i) const { return ast.buf[i]; }
-  StrView text(TokenIndex i) const { return ast.buf.text_of(i); }
-  bool at_end() const { return pos >= end; }
+  WL_INLINE const Token& tok(TokenIndex i) const { return ast.buf[i]; }
+  WL_INLINE StrView text(TokenIndex i) const { return ast.buf.text_of(i); }
+  WL_INLINE bool at_end() const { return pos >= end; }
   // The k-th token tree from the cursor, or kNone past the end.
   TokenIndex peek(uint32_t k = 0) const;
   bool peek_punct(char c, uint32_t k = 0) const;

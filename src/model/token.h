@@ -52,16 +52,18 @@ class TokenBuffer {
   Vec<Token> tokens;
   Text text;
 
-  size_t size() const { return tokens.size(); }
-  const Token& operator[](TokenIndex i) const { return tokens[i]; }
-  Token& operator[](TokenIndex i) { return tokens[i]; }
-  StrView text_of(TokenIndex i) const {
+  WL_INLINE size_t size() const { return tokens.size(); }
+  WL_INLINE const Token& operator[](TokenIndex i) const { return tokens[i]; }
+  WL_INLINE Token& operator[](TokenIndex i) { return tokens[i]; }
+  WL_INLINE StrView text_of(TokenIndex i) const {
     const Token& t = tokens[i];
     return StrView(text.data() + t.text_off, t.text_len);
   }
-  char punct_char(TokenIndex i) const { return text[tokens[i].text_off]; }
+  WL_INLINE char punct_char(TokenIndex i) const {
+    return text[tokens[i].text_off];
+  }
   // Index of the next sibling of token `i` (skips a group's contents).
-  TokenIndex next(TokenIndex i) const { return tokens[i].end; }
+  WL_INLINE TokenIndex next(TokenIndex i) const { return tokens[i].end; }
 
   // Appends a leaf and returns its index. Groups are opened and closed.
   TokenIndex add_ident(StrView s, SpanIndex span, TokenIndex origin = kNone);
