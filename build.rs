@@ -322,7 +322,7 @@ fn collect_core_files(dir: &Path, sources: &mut Vec<PathBuf>) {
 /// jobs this makes two units of about half the work each; with many jobs the
 /// longest unit is the costliest source alone, and the other sources share
 /// units shorter than it rather than each paying for the headers. For the
-/// core as it is (g++ 12): at `-j2` two units of 3.04 and 2.95 billion
+/// core as it is (g++ 12): at `-j2` two units of 3.08 and 2.97 billion
 /// instructions; at 15 jobs ten units, the longest `parse_expr.cpp` alone
 /// (0.99 billion), which is why the expression grammar is two sources.
 fn plan(mut todo: Vec<PathBuf>, jobs: usize) -> Vec<String> {
