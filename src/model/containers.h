@@ -45,7 +45,8 @@ constexpr typename RemoveRef<T>::type&& move(T&& t) noexcept {
 // Raw storage for `count` objects of `size` bytes; throws on overflow.
 inline void* allocate_array(size_t count, size_t size) {
   if (count > static_cast<size_t>(-1) / 2 / size) throw std::bad_alloc();
-  return ::operator new(count* size);
+  size_t bytes = count * size;
+  return ::operator new(bytes);
 }
 
 class StrView;
@@ -103,8 +104,9 @@ class StrView {
   constexpr const char* begin() const { return p_; }
   constexpr const char* end() const { return p_ + n_; }
 
-  // Bytes [pos, pos + n), clipped to the end; `pos` at most `size()`.
+  // Bytes [pos, pos + n), clipped to the end.
   constexpr StrView substr(size_t pos, size_t n = npos) const {
+    if (pos > n_) pos = n_;
     return StrView(p_ + pos, n < n_ - pos ? n : n_ - pos);
   }
   void remove_prefix(size_t n) {

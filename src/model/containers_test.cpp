@@ -110,6 +110,7 @@ TEST(Containers, ViewOperations) {
   EXPECT_EQ(w.substr(6), "beta");
   EXPECT_EQ(w.substr(6, 100), "beta");
   EXPECT_EQ(w.substr(10), "");
+  EXPECT_EQ(w.substr(11), "");  // past the end: empty, not out of bounds
   EXPECT_NE(w, "alpha");
   std::string s = "beta";
   EXPECT_EQ(w.substr(6), StrView(s));
