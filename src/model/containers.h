@@ -99,7 +99,6 @@ class StrView {
   WL_INLINE constexpr size_t size() const { return n_; }
   WL_INLINE constexpr bool empty() const { return n_ == 0; }
   WL_INLINE constexpr char operator[](size_t i) const { return p_[i]; }
-  constexpr char front() const { return p_[0]; }
   constexpr char back() const { return p_[n_ - 1]; }
   constexpr const char* begin() const { return p_; }
   constexpr const char* end() const { return p_ + n_; }
@@ -178,8 +177,6 @@ class Vec {
   WL_INLINE const T* data() const { return p_; }
   WL_INLINE T& operator[](size_t i) { return p_[i]; }
   WL_INLINE const T& operator[](size_t i) const { return p_[i]; }
-  T& front() { return p_[0]; }
-  const T& front() const { return p_[0]; }
   WL_INLINE T& back() { return p_[n_ - 1]; }
   WL_INLINE const T& back() const { return p_[n_ - 1]; }
   T* begin() { return p_; }
