@@ -5,11 +5,12 @@
 #include "attrs/bounds.h"
 #include "attrs/inference.h"
 #include "attrs/options.h"
-#include "expand/abort.h"
+#include "base/abort.h"
+#include "base/text_test_util.h"
 #include "model/lexer.h"
 #include "model/parser.h"
 #include "model/print.h"
-#include "model/text_test_util.h"
+#include "model/render_text.h"
 
 namespace wl {
 namespace {
@@ -175,11 +176,11 @@ TEST(BoundInference, PredicateCarriesDeclarationSpan) {
   print_node(p.ast, pred, out);
   EXPECT_EQ(render_stream(out, p.ast.buf), "T : Wipelet");
   ASSERT_EQ(out.toks.size(), 3u);
-  EXPECT_EQ(out.toks[0].op, WL_OUT_COPY);
+  EXPECT_EQ(out.toks[0].op, OutOp::Copy);
   EXPECT_EQ(out.toks[0].text_off, p.item.generics.params[0].ident);
-  EXPECT_EQ(out.toks[1].span, WL_CALL_SITE);
-  EXPECT_EQ(out.toks[1].spacing, WL_ALONE);
-  EXPECT_EQ(out.toks[2].span, WL_CALL_SITE);
+  EXPECT_EQ(out.toks[1].span, kCallSite);
+  EXPECT_EQ(out.toks[1].spacing, Spacing::Alone);
+  EXPECT_EQ(out.toks[2].span, kCallSite);
 }
 
 // Many parameters, used in another order than declared, some twice, one
@@ -258,8 +259,8 @@ TEST(BoundString, TokensCarryTheLiteralSpan) {
   TokenStream out;
   print_node(p.ast, attrs.bound_override.predicates[0].node, out);
   EXPECT_EQ(out.toks.size(), 10u);
-  for (const wl_out_token& t : out.toks) {
-    EXPECT_NE(t.op, WL_OUT_COPY);
+  for (const OutToken& t : out.toks) {
+    EXPECT_NE(t.op, OutOp::Copy);
     EXPECT_EQ(t.span, p.ast.buf[literal].span);
   }
 }

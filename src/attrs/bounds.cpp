@@ -1,6 +1,6 @@
 #include "attrs/bounds.h"
 
-#include "expand/abort.h"
+#include "base/abort.h"
 #include "model/lexer.h"
 #include "model/parser.h"
 

@@ -1,6 +1,6 @@
 #include "attrs/inference.h"
 
-#include "expand/abort.h"
+#include "base/abort.h"
 #include "model/parser.h"
 
 namespace wl {

@@ -1,10 +1,10 @@
 #include "attrs/options.h"
 
+#include "attrs/helper_attr.h"
 #include "attrs/inference.h"
-#include "expand/abort.h"
-#include "expand/fields.h"
+#include "base/abort.h"
 #include "model/parser.h"
-#include "model/print.h"
+#include "model/render_text.h"
 
 namespace wl {
 

@@ -5,8 +5,8 @@
 
 #include <new>
 
+#include "base/abort.h"
 #include "bridge/abi.h"
-#include "expand/abort.h"
 #include "expand/derive.h"
 
 namespace wl {
@@ -57,6 +57,42 @@ void load_input(const wl_in_token* in, size_t count, const char* text,
   ast.input = TokenRange{0, static_cast<TokenIndex>(count)};
 }
 
+// The stream's records are handed out as the reply's: the two layouts are
+// one, field by field, and the codes stored in them are the ABI's.
+static_assert(sizeof(OutToken) == sizeof(wl_out_token), "reply record size");
+static_assert(alignof(OutToken) == alignof(wl_out_token), "reply alignment");
+static_assert(offsetof(OutToken, op) == offsetof(wl_out_token, op), "op");
+static_assert(offsetof(OutToken, delim) == offsetof(wl_out_token, delim),
+              "delim");
+static_assert(offsetof(OutToken, spacing) == offsetof(wl_out_token, spacing),
+              "spacing");
+static_assert(offsetof(OutToken, text_off) == offsetof(wl_out_token, text_off),
+              "text_off");
+static_assert(offsetof(OutToken, text_len) == offsetof(wl_out_token, text_len),
+              "text_len");
+static_assert(offsetof(OutToken, span) == offsetof(wl_out_token, span), "span");
+static_assert(offsetof(OutToken, end) == offsetof(wl_out_token, end), "end");
+static_assert(static_cast<int>(OutOp::Copy) == WL_OUT_COPY &&
+                  static_cast<int>(OutOp::Ident) == WL_OUT_IDENT &&
+                  static_cast<int>(OutOp::Punct) == WL_OUT_PUNCT &&
+                  static_cast<int>(OutOp::Literal) == WL_OUT_LITERAL &&
+                  static_cast<int>(OutOp::String) == WL_OUT_STRING &&
+                  static_cast<int>(OutOp::Group) == WL_OUT_GROUP,
+              "output operation codes");
+static_assert(static_cast<int>(Delimiter::Parenthesis) == WL_PARENTHESIS &&
+                  static_cast<int>(Delimiter::Brace) == WL_BRACE &&
+                  static_cast<int>(Delimiter::Bracket) == WL_BRACKET &&
+                  static_cast<int>(Delimiter::None) == WL_NONE,
+              "delimiter codes");
+static_assert(static_cast<int>(Spacing::Alone) == WL_ALONE &&
+                  static_cast<int>(Spacing::Joint) == WL_JOINT,
+              "spacing codes");
+
+// Only the shim reads the reply, through the C layout.
+const wl_out_token* reply_tokens(const Vec<OutToken>& toks) {
+  return reinterpret_cast<const wl_out_token*>(toks.data());
+}
+
 void set_abort(wl_result* out, ResultOwner* owner) {
   out->status = WL_STATUS_ABORT;
   out->tokens = nullptr;
@@ -94,7 +130,7 @@ extern "C" void wl_expand(uint32_t derive, const wl_in_token* tokens,
                                              ? Derive::Wipelet
                                              : Derive::WipeletOnDrop);
       out->status = WL_STATUS_TOKENS;
-      out->tokens = owner->stream.toks.data();
+      out->tokens = reply_tokens(owner->stream.toks);
       out->token_count = owner->stream.toks.size();
       out->text = owner->stream.text.data();
       out->text_len = owner->stream.text.size();

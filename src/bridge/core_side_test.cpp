@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/text_test_util.h"
 #include "bridge/abi.h"
 #include "bridge/shim_input_test_util.h"
-#include "model/text_test_util.h"
 
 namespace wl {
 namespace {

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/text_test_util.h"
 #include "bridge/shim_input_test_util.h"
-#include "model/text_test_util.h"
-#include "tools/json_lines.h"
+#include "support/json_lines.h"
 
 namespace wl {
 namespace {

@@ -1,6 +1,6 @@
 #include "expand/derive.h"
 
-#include "expand/abort.h"
+#include "base/abort.h"
 
 namespace wl {
 

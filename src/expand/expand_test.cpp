@@ -9,11 +9,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "expand/abort.h"
+#include "base/abort.h"
+#include "base/text_test_util.h"
 #include "expand/derive.h"
 #include "model/lexer.h"
 #include "model/print.h"
-#include "model/text_test_util.h"
+#include "model/render_text.h"
 
 namespace wl {
 namespace {
@@ -30,10 +31,11 @@ std::string render_items(const TokenStream& out, const TokenBuffer& input) {
     TokenStream one;
     for (uint32_t k = i; k < out.toks[i].end; ++k)
       one.toks.push_back(out.toks[k]);
-    for (wl_out_token& t : one.toks) t.end -= i;
+    for (OutToken& t : one.toks) t.end -= i;
     one.text = out.text;
     item.append(one);
-    if (out.toks[i].op == WL_OUT_GROUP && out.toks[i].delim == WL_BRACE) {
+    if (out.toks[i].op == OutOp::Group &&
+        out.toks[i].delim == Delimiter::Brace) {
       text += render_stream(item, input) + "\n";
       item = TokenStream();
     }
@@ -114,18 +116,18 @@ TEST(OnDropTokens, SpansAndSpacing) {
   TokenStream out = expand_derive(ast, Derive::WipeletOnDrop);
   std::vector<uint32_t> copied;
   for (size_t i = 0; i < out.toks.size(); ++i) {
-    const wl_out_token& t = out.toks[i];
-    if (t.op == WL_OUT_COPY) {
+    const OutToken& t = out.toks[i];
+    if (t.op == OutOp::Copy) {
       copied.push_back(t.text_off);
       EXPECT_EQ(t.span, ast.buf[t.text_off].span);
       continue;
     }
-    EXPECT_EQ(t.span, WL_CALL_SITE) << i;
-    if (t.op == WL_OUT_PUNCT) {
+    EXPECT_EQ(t.span, kCallSite) << i;
+    if (t.op == OutOp::Punct) {
       char c = static_cast<char>(t.text_off);
-      bool joint = t.spacing == WL_JOINT;
+      bool joint = t.spacing == Spacing::Joint;
       bool next_colon =
-          i + 1 < out.toks.size() && out.toks[i + 1].op == WL_OUT_PUNCT &&
+          i + 1 < out.toks.size() && out.toks[i + 1].op == OutOp::Punct &&
           (out.toks[i + 1].text_off == ':' || out.toks[i + 1].text_off == '>');
       EXPECT_EQ(joint, (c == ':' || c == '=') && next_colon) << i;
     }
@@ -147,13 +149,13 @@ TEST(CompileError, RendersAtSpans) {
   TokenStream out = render_compile_error(err);
   ASSERT_EQ(out.toks.size(), 9u);
   for (size_t i = 0; i < 7; ++i) EXPECT_EQ(out.toks[i].span, 7u);
-  EXPECT_EQ(out.toks[7].op, WL_OUT_GROUP);
-  EXPECT_EQ(out.toks[7].delim, WL_BRACE);
+  EXPECT_EQ(out.toks[7].op, OutOp::Group);
+  EXPECT_EQ(out.toks[7].delim, Delimiter::Brace);
   EXPECT_EQ(out.toks[7].span, 9u);
-  EXPECT_EQ(out.toks[8].op, WL_OUT_STRING);
+  EXPECT_EQ(out.toks[8].op, OutOp::String);
   EXPECT_EQ(out.toks[8].span, 9u);
-  EXPECT_EQ(out.toks[0].spacing, WL_JOINT);
-  EXPECT_EQ(out.toks[1].spacing, WL_ALONE);
+  EXPECT_EQ(out.toks[0].spacing, Spacing::Joint);
+  EXPECT_EQ(out.toks[1].spacing, Spacing::Alone);
   TokenBuffer none;
   EXPECT_EQ(render_stream(out, none),
             ":: core :: compile_error ! { \"unexpected token\" }");

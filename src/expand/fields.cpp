@@ -1,15 +1,15 @@
 #include "expand/fields.h"
 
-#include "expand/abort.h"
-#include "expand/derive.h"
+#include "attrs/helper_attr.h"
+#include "base/abort.h"
+#include "expand/impl_header.h"
 #include "model/parser.h"
 #include "model/print.h"
+#include "model/render_text.h"
 
 namespace wl {
 
 namespace {
-
-const char kDuplicateSkip[] = "duplicate #[wipelet] skip flags";
 
 // One arm to build: the path naming the struct or variant, and its fields.
 struct ArmSource {
@@ -71,38 +71,6 @@ void field_ident(const Ast& ast, uint32_t n, const FieldDef& field,
   } while (n > 0);
   while (d > 0) name[len++] = digits[--d];
   out.ident(StrView(name, len));
-}
-
-bool wipelet_options(Ast& ast, NodeIndex attr, bool whole,
-                     Vec<MetaEntry>& options) {
-  NodeIndex meta = attr_meta(ast, attr);
-  if (ast[meta].kind != NodeKind::MetaList ||
-      !is_word(ast, meta_path(ast, meta), "wipelet"))
-    return false;
-  SpannedError err;
-  if (!parse_meta_list(ast, ast[meta].aux, options, err))
-    abort_expansion(
-        "error parsing attribute: " +
-        (whole ? debug_attribute(ast, attr) : debug_meta_list(ast, meta)) +
-        " (" + err.message + ")");
-  return true;
-}
-
-bool attr_skip(Ast& ast, const AttributeList& attrs) {
-  bool found = false;
-  Vec<MetaEntry> options;
-  for (NodeIndex attr : attrs) {
-    options.clear();
-    if (!wipelet_options(ast, attr, false, options)) continue;
-    for (const MetaEntry& o : options) {
-      if (ast[o.meta].kind != NodeKind::MetaWord ||
-          !is_word(ast, meta_path(ast, o.meta), "skip"))
-        continue;
-      if (found) abort_expansion(kDuplicateSkip);
-      found = true;
-    }
-  }
-  return found;
 }
 
 TokenStream generate_fields(Ast& ast, const ItemInput& item,

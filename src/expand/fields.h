@@ -19,17 +19,6 @@ TokenStream generate_fields(Ast& ast, const ItemInput& item,
 void field_ident(const Ast& ast, uint32_t n, const FieldDef& field,
                  TokenStream& out);
 
-// The options of `attr` when it is the list form `#[wipelet(...)]`; false
-// for every other attribute. Aborts with "error parsing attribute: ..."
-// when the list does not parse, showing the whole attribute or, with
-// `whole` false, its list form.
-bool wipelet_options(Ast& ast, NodeIndex attr, bool whole,
-                     Vec<MetaEntry>& options);
-
-// Whether the attributes carry `#[wipelet(skip)]`; aborts on a repeated
-// skip or an option list that does not parse.
-bool attr_skip(Ast& ast, const AttributeList& attrs);
-
 }  // namespace wl
 
 #endif

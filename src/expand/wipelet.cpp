@@ -5,7 +5,9 @@
 #include "attrs/options.h"
 #include "expand/derive.h"
 #include "expand/fields.h"
+#include "expand/impl_header.h"
 #include "model/print.h"
+#include "model/where_edit.h"
 
 namespace wl {
 

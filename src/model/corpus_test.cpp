@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "base/text_test_util.h"
 #include "model/lexer.h"
 #include "model/parser.h"
 #include "model/print.h"
-#include "model/text_test_util.h"
-#include "tools/json_lines.h"
+#include "support/json_lines.h"
 
 namespace wl {
 namespace {
@@ -24,15 +24,15 @@ const char* const kCorpus = WIPELET_SOURCE_DIR "/../shared/corpus/dev.jsonl.xz";
 std::string compare(const TokenStream& out, size_t& o, size_t o_end,
                     const TokenBuffer& buf, TokenIndex i, TokenIndex end) {
   while (o < o_end && i < end) {
-    const wl_out_token& t = out.toks[o];
-    if (t.op == WL_OUT_COPY) {
+    const OutToken& t = out.toks[o];
+    if (t.op == OutOp::Copy) {
       if (t.text_off != i)
         return "copy of token " + std::to_string(t.text_off) + " where token " +
                std::to_string(i) + " was due";
       ++o;
       i = buf.next(i);
-    } else if (t.op == WL_OUT_GROUP && buf[i].kind == TokenKind::Group &&
-               t.delim == static_cast<uint8_t>(buf[i].delim)) {
+    } else if (t.op == OutOp::Group && buf[i].kind == TokenKind::Group &&
+               t.delim == buf[i].delim) {
       size_t inner = o + 1;
       std::string m = compare(out, inner, t.end, buf, i + 1, buf[i].end);
       if (!m.empty()) return m;

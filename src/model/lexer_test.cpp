@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "model/text_test_util.h"
+#include "base/text_test_util.h"
 
 namespace wl {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "base/text_test_util.h"
 #include "model/parser.h"
-#include "model/text_test_util.h"
 
 namespace wl {
 namespace {

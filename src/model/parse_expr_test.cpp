@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include "base/text_test_util.h"
 #include "model/lexer.h"
 #include "model/nesting_test_util.h"
 #include "model/parser.h"
-#include "model/text_test_util.h"
 
 namespace wl {
 namespace {

@@ -2,11 +2,12 @@
 
 #include <string>
 
+#include "base/text_test_util.h"
 #include "model/lexer.h"
 #include "model/nesting_test_util.h"
 #include "model/parser.h"
 #include "model/print.h"
-#include "model/text_test_util.h"
+#include "model/render_text.h"
 
 namespace wl {
 namespace {
@@ -72,8 +73,8 @@ std::string shape(const Ast& ast, NodeIndex n) {
 void expect_round_trip(const Parsed& p, const std::string& src) {
   TokenStream out;
   print_item(p.ast, p.item, out);
-  for (const wl_out_token& t : out.toks)
-    ASSERT_TRUE(t.op == WL_OUT_COPY || t.op == WL_OUT_GROUP) << src;
+  for (const OutToken& t : out.toks)
+    ASSERT_TRUE(t.op == OutOp::Copy || t.op == OutOp::Group) << src;
   EXPECT_EQ(render_stream(out, p.ast.buf),
             render_tokens(p.ast.buf, p.ast.input));
   const Ast& ast = p.ast;

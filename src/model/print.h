@@ -1,5 +1,5 @@
-// Printing model elements back to tokens, the operations on generics that
-// implementation headers need, and the text renderings used in messages.
+// Printing model elements back to tokens: as written, and the three
+// printings of generics that implementation headers need.
 #ifndef WIPELET_MODEL_PRINT_H
 #define WIPELET_MODEL_PRINT_H
 
@@ -38,29 +38,6 @@ void print_type_generics(const Ast& ast, const GenericsDef& g,
 // Nothing when the clause is absent or empty; else `where` and predicates
 // with their separators, a trailing one included.
 void print_where_clause(const Ast& ast, const GenericsDef& g, TokenStream& out);
-
-// The existing clause, or a new empty one whose `where` has the call-site
-// span.
-WhereClauseDef& ensure_where_clause(Ast& ast, GenericsDef& g);
-// Appends predicates without their own separators, adding a call-site `,`
-// before each when the clause does not already end with one.
-void append_predicates(Ast& ast, WhereClauseDef& clause,
-                       const Vec<WherePredicate>& predicates);
-
-// ---- Text ------------------------------------------------------------------
-
-// Token trees as text: one space between tokens, none after a joint
-// punctuation mark, braces padded (`{ a }`, `{ }`), other groups not (`(a)`).
-Text render_tokens(const TokenBuffer& buf, TokenRange r);
-// An output stream as text; copied entries are looked up in `input`.
-Text render_stream(const TokenStream& s, const TokenBuffer& input);
-
-// Structural dumps for abort messages.
-Text debug_path(const Ast& ast, NodeIndex path);
-Text debug_union_body(const Ast& ast, const ItemBody& body);
-Text debug_meta_list(const Ast& ast, NodeIndex meta);
-// An Attribute node whose meta item is in list form.
-Text debug_attribute(const Ast& ast, NodeIndex attr);
 
 }  // namespace wl
 

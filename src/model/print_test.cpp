@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "base/text_test_util.h"
 #include "model/lexer.h"
 #include "model/parser.h"
-#include "model/text_test_util.h"
+#include "model/render_text.h"
+#include "model/where_edit.h"
 
 namespace wl {
 namespace {

@@ -2,8 +2,8 @@
 
 namespace wl {
 
-wl_out_token& TokenStream::push(uint8_t op, SpanIndex span) {
-  wl_out_token t{};
+OutToken& TokenStream::push(OutOp op, SpanIndex span) {
+  OutToken t{};
   t.op = op;
   t.span = span;
   t.end = static_cast<uint32_t>(toks.size() + 1);
@@ -19,15 +19,15 @@ uint32_t TokenStream::add_text(StrView s) {
 
 void TokenStream::ident(StrView s, SpanIndex span) {
   uint32_t off = add_text(s);
-  wl_out_token& t = push(WL_OUT_IDENT, span);
+  OutToken& t = push(OutOp::Ident, span);
   t.text_off = off;
   t.text_len = static_cast<uint32_t>(s.size());
 }
 
 void TokenStream::punct(char c, Spacing spacing, SpanIndex span) {
-  wl_out_token& t = push(WL_OUT_PUNCT, span);
+  OutToken& t = push(OutOp::Punct, span);
   t.text_off = static_cast<unsigned char>(c);
-  t.spacing = spacing == Spacing::Joint ? WL_JOINT : WL_ALONE;
+  t.spacing = spacing;
 }
 
 void TokenStream::punct2(const char* two, SpanIndex span) {
@@ -37,21 +37,21 @@ void TokenStream::punct2(const char* two, SpanIndex span) {
 
 void TokenStream::string_literal(StrView value, SpanIndex span) {
   uint32_t off = add_text(value);
-  wl_out_token& t = push(WL_OUT_STRING, span);
+  OutToken& t = push(OutOp::String, span);
   t.text_off = off;
   t.text_len = static_cast<uint32_t>(value.size());
 }
 
 void TokenStream::literal(StrView src, SpanIndex span) {
   uint32_t off = add_text(src);
-  wl_out_token& t = push(WL_OUT_LITERAL, span);
+  OutToken& t = push(OutOp::Literal, span);
   t.text_off = off;
   t.text_len = static_cast<uint32_t>(src.size());
 }
 
 size_t TokenStream::open_group(Delimiter d, SpanIndex span) {
-  wl_out_token& t = push(WL_OUT_GROUP, span);
-  t.delim = static_cast<uint8_t>(d);
+  OutToken& t = push(OutOp::Group, span);
+  t.delim = d;
   return toks.size() - 1;
 }
 
@@ -64,9 +64,9 @@ void TokenStream::append(const TokenStream& other) {
   uint32_t text_base = static_cast<uint32_t>(text.size());
   text += other.text;
   toks.reserve(toks.size() + other.toks.size());
-  for (wl_out_token t : other.toks) {
+  for (OutToken t : other.toks) {
     t.end += base;
-    if (t.op != WL_OUT_COPY && t.op != WL_OUT_PUNCT) t.text_off += text_base;
+    if (t.op != OutOp::Copy && t.op != OutOp::Punct) t.text_off += text_base;
     toks.push_back(t);
   }
 }
@@ -91,7 +91,7 @@ void TokenStream::tokens(const TokenBuffer& buf, TokenRange r) {
     if (i >= r.end) break;
     const Token& t = buf[i];
     if (t.origin != kNone) {
-      wl_out_token& o = push(WL_OUT_COPY, t.span);
+      OutToken& o = push(OutOp::Copy, t.span);
       o.text_off = t.origin;
       i = t.end;
       continue;

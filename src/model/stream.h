@@ -1,20 +1,41 @@
 // Output token streams and the token builder.
 //
-// Output is a pre-order vector of `wl_out_token`, the form the shim turns
-// back into the compiler's tokens. A token printed from the model is a
-// "copy" when it reproduces an input token (the shim reuses the compiler's
-// own object), and a new token with its span otherwise.
+// Output is a pre-order vector of `OutToken`, the form the shim turns
+// back into the compiler's tokens (the C entry point hands the records out
+// as they are and checks that their layout is its reply record's). A token
+// printed from the model is a "copy" when it reproduces an input token (the
+// shim reuses the compiler's own object), and a new token with its span
+// otherwise.
 #ifndef WIPELET_MODEL_STREAM_H
 #define WIPELET_MODEL_STREAM_H
 
-#include "bridge/abi.h"
 #include "model/token.h"
 
 namespace wl {
 
+enum class OutOp : uint8_t {
+  Copy,     // reuse input token tree `text_off` whole
+  Ident,    // new identifier; text starting with `r#` is raw
+  Punct,    // new punctuation char `text_off`
+  Literal,  // new literal parsed from its source text
+  String,   // new string literal whose value is the text
+  Group,    // new group; contents follow up to `end`
+};
+
+struct OutToken {
+  OutOp op;
+  Delimiter delim;  // Group
+  Spacing spacing;  // Punct
+  uint8_t reserved;
+  uint32_t text_off;  // Copy: input index; Punct: the char; else text offset
+  uint32_t text_len;
+  SpanIndex span;  // or kCallSite
+  uint32_t end;    // one past the last entry of this tree
+};
+
 class TokenStream {
  public:
-  Vec<wl_out_token> toks;
+  Vec<OutToken> toks;
   Text text;
 
   bool empty() const { return toks.empty(); }
@@ -44,7 +65,7 @@ class TokenStream {
   void tokens(const TokenBuffer& buf, TokenRange r);
 
  private:
-  wl_out_token& push(uint8_t op, SpanIndex span);
+  OutToken& push(OutOp op, SpanIndex span);
   uint32_t add_text(StrView s);
 };
 

@@ -9,7 +9,7 @@
 
 #include <stdint.h>
 
-#include "model/containers.h"
+#include "base/containers.h"
 
 namespace wl {
 

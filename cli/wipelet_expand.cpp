@@ -1,0 +1,234 @@
+// wipelet-expand: runs the core on Rust source without a compiler.
+//
+//   wipelet-expand --derive MODE [FILE|-]   one definition; MODE is parse,
+//                                           on-drop or wipelet
+//   wipelet-expand --batch FILE [--derive MODE]
+//                                           JSON lines {"id": ..., "src": ...}
+//                                           in, one JSON line per input and
+//                                           mode out
+//   wipelet-expand [--plain] FILE.rs...     every derive of ours in whole
+//                                           source files, expanded
+//   wipelet-expand --report [--json] FILE.rs...
+//                                           what each derived type wipes
+//
+// Exit status of the single form: 0 printed tokens, 2 parse error (message
+// with line and column on stderr), 3 aborted expansion, 1 usage, I/O or
+// input that is not text.
+#include <stdio.h>
+#include <string.h>
+
+#include <new>
+#include <string>
+#include <vector>
+
+#include "cli/cli_io.h"
+#include "cli/expand_file.h"
+#include "cli/expansion.h"
+#include "cli/report.h"
+#include "model/lexer.h"
+#include "support/json_lines.h"
+
+namespace {
+
+using namespace wl;
+using namespace wl::cli;
+
+SourcePos end_position(std::string_view src) {
+  SourcePos p{1, 0};
+  for (char ch : src) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c == '\n') {
+      ++p.line;
+      p.column = 0;
+    } else if ((c & 0xC0) != 0x80) {
+      ++p.column;
+    }
+  }
+  return p;
+}
+
+// One definition given as source text; the position of a parse error in
+// `pos` (1-based column).
+Outcome run_source(std::string_view src, Mode mode, SourcePos& pos) {
+  wl::Vec<SourcePos> positions;
+  Ast ast;
+  LexOptions opts;
+  opts.positions = &positions;
+  LexResult lexed = lex(src, ast.buf, opts);
+  Outcome o;
+  if (!lexed.ok) {
+    o.kind = Kind::CompileError;
+    o.out = kLexErrorMessage;
+    pos = lexed.error_pos;
+  } else {
+    ast.input = lexed.range;
+    ast.buf.mark_as_input(ast.input);
+    o = run_mode(ast, mode);
+    if (o.kind == Kind::CompileError)
+      pos = o.span == kCallSite ? end_position(src) : positions[o.span];
+  }
+  ++pos.column;
+  return o;
+}
+
+// Reads an input for the single and batch forms; false (after a message)
+// when it cannot be read or is empty.
+bool read_text(const char* path, std::string& out) {
+  std::string error;
+  std::string name = input_name(path);
+  if (!read_input(path, out, error)) {
+    fprintf(stderr, "wipelet-expand: cannot read %s: %s\n", name.c_str(),
+            error.c_str());
+    return false;
+  }
+  if (out.empty()) {
+    fprintf(stderr, "wipelet-expand: %s: empty input\n", name.c_str());
+    return false;
+  }
+  return true;
+}
+
+int run_single(const char* path, Mode mode) {
+  std::string src;
+  if (!read_text(path, src)) return 1;
+  if (TextProblem p = check_text(src)) {
+    fprintf(stderr, "wipelet-expand: %s:%u:%u: %s\n", input_name(path).c_str(),
+            p.line, p.column, p.message.c_str());
+    return 1;
+  }
+  SourcePos pos{1, 1};
+  Outcome o = run_source(src, mode, pos);
+  switch (o.kind) {
+    case Kind::Ok:
+      printf("%s\n", o.out.c_str());
+      return 0;
+    case Kind::CompileError:
+      fprintf(stderr, "%u:%u: %s\n", pos.line, pos.column, o.out.c_str());
+      return 2;
+    case Kind::Abort:
+      fprintf(stderr, "abort: %s\n", o.out.c_str());
+      return 3;
+  }
+  return 1;
+}
+
+// Every line that is not blank is answered or reported on stderr; a bad
+// line makes the exit status 1 but does not stop the others.
+int run_batch(const char* path, const std::vector<Mode>& modes) {
+  std::string data;
+  if (!read_text(path, data)) return 1;
+  std::string name = input_name(path);
+  std::string_view all(data);
+  size_t line_no = 0;
+  size_t answered = 0;
+  int status = 0;
+  std::string id, src, error, line_out;
+  auto bad_line = [&](const std::string& message) {
+    fprintf(stderr, "wipelet-expand: %s:%zu: %s\n", name.c_str(), line_no,
+            message.c_str());
+    status = 1;
+  };
+  while (!all.empty()) {
+    size_t nl = all.find('\n');
+    std::string_view line = all.substr(0, nl);
+    all =
+        nl == std::string_view::npos ? std::string_view() : all.substr(nl + 1);
+    ++line_no;
+    if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
+    if (TextProblem p = check_text(line)) {
+      bad_line("column " + std::to_string(p.column) + ": " + p.message);
+      continue;
+    }
+    id.clear();
+    src.clear();
+    if (!json::parse_line(line, id, src, &error)) {
+      bad_line("not a JSON object with a \"src\" string: " + error);
+      continue;
+    }
+    if (TextProblem p = check_text(src)) {
+      bad_line("\"src\" " + std::to_string(p.line) + ":" +
+               std::to_string(p.column) + ": " + p.message);
+      continue;
+    }
+    ++answered;
+    for (Mode m : modes) {
+      SourcePos pos{1, 1};
+      Outcome o = run_source(src, m, pos);
+      line_out.clear();
+      line_out += "{\"id\": ";
+      line_out += id;
+      line_out += ", \"mode\": ";
+      json::append_string(line_out, mode_name(m));
+      line_out += ", \"kind\": ";
+      json::append_string(line_out, kind_name(o.kind));
+      line_out += ", \"out\": ";
+      json::append_string(line_out, o.out);
+      line_out += "}\n";
+      fwrite(line_out.data(), 1, line_out.size(), stdout);
+    }
+  }
+  if (answered == 0 && status == 0) {
+    fprintf(stderr, "wipelet-expand: %s: no JSON lines\n", name.c_str());
+    status = 1;
+  }
+  return status;
+}
+
+int usage() {
+  fputs(
+      "usage: wipelet-expand --derive MODE [FILE|-]\n"
+      "       wipelet-expand --batch FILE [--derive MODE]\n"
+      "       wipelet-expand [--plain] FILE.rs...\n"
+      "       wipelet-expand --report [--json] FILE.rs...\n"
+      "MODE: parse, on-drop, wipelet\n",
+      stderr);
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* mode_arg = nullptr;
+  const char* batch = nullptr;
+  bool report = false, json = false, plain = false;
+  std::vector<const char*> files;
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (strcmp(a, "--derive") == 0 && i + 1 < argc) {
+      mode_arg = argv[++i];
+    } else if (strcmp(a, "--batch") == 0 && i + 1 < argc) {
+      batch = argv[++i];
+    } else if (strcmp(a, "--report") == 0) {
+      report = true;
+    } else if (strcmp(a, "--json") == 0) {
+      json = true;
+    } else if (strcmp(a, "--plain") == 0) {
+      plain = true;
+    } else if (strcmp(a, "--") == 0) {
+      for (++i; i < argc; ++i) files.push_back(argv[i]);
+    } else if (a[0] != '-' || strcmp(a, "-") == 0) {
+      files.push_back(a);
+    } else {
+      return usage();
+    }
+  }
+  std::vector<Mode> modes;
+  for (const ModeName& m : kModes)
+    if (!mode_arg || strcmp(mode_arg, m.name) == 0) modes.push_back(m.mode);
+  bool file_form = !batch && !mode_arg;
+  if (modes.empty() || (batch && !files.empty()) ||
+      (!file_form && (report || json || plain)) ||
+      (mode_arg && !batch && files.size() > 1) ||
+      (file_form && files.empty()) || (json && !report) || (plain && report))
+    return usage();
+  try {
+    if (batch) return run_batch(batch, modes);
+    if (mode_arg)
+      return run_single(files.empty() ? nullptr : files[0], modes[0]);
+    if (report) return report_files(files, json);
+    return expand_files(files, plain ? Layout::Plain : Layout::Auto);
+  } catch (const std::bad_alloc&) {
+    fputs("wipelet-expand: out of memory\n", stderr);
+  }
+  return 1;
+}

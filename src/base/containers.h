@@ -1,0 +1,426 @@
+// The core's containers: a growable array, a view of text and a growable
+// text.
+//
+// Every clean build of a crate that derives compiles the core, and the
+// standard <vector>, <string> and <string_view> would be parsed again by
+// each of its translation units: with g++ 12 they are about 0.64 billion of
+// the 4.4 billion instructions of a unit, and their instantiations more.
+// These classes are what the core uses of them and no more. Allocation
+// failure throws `std::bad_alloc`, as the standard containers do; the C
+// entry point catches it.
+#ifndef WIPELET_BASE_CONTAINERS_H
+#define WIPELET_BASE_CONTAINERS_H
+
+#include <stddef.h>
+#include <string.h>
+
+#include <new>
+
+// The few accessors that every token and node step goes through. The core
+// is built at `-Og`, which leaves even one-line functions as calls; these
+// are always inlined.
+#if defined(_MSC_VER)
+#define WL_INLINE __forceinline
+#else
+#define WL_INLINE inline __attribute__((always_inline))
+#endif
+
+namespace wl {
+
+template <class T>
+struct RemoveRef {
+  using type = T;
+};
+template <class T>
+struct RemoveRef<T&> {
+  using type = T;
+};
+
+// `std::move`, without <utility>.
+template <class T>
+constexpr typename RemoveRef<T>::type&& move(T&& t) noexcept {
+  return static_cast<typename RemoveRef<T>::type&&>(t);
+}
+
+// Raw storage for `count` objects of `size` bytes; throws on overflow.
+inline void* allocate_array(size_t count, size_t size) {
+  if (count > static_cast<size_t>(-1) / 2 / size) throw std::bad_alloc();
+  size_t bytes = count * size;
+  return ::operator new(bytes);
+}
+
+class StrView;
+class Text;
+
+// The tools and tests hand in and take out the standard library's strings;
+// these convert to any type but the core's own that is built from a pointer
+// and a length.
+template <bool B>
+struct EnableIf {};
+template <>
+struct EnableIf<true> {
+  using type = int;
+};
+template <class S>
+struct IsCoreText {
+  static constexpr bool value = false;
+};
+template <>
+struct IsCoreText<StrView> {
+  static constexpr bool value = true;
+};
+template <>
+struct IsCoreText<Text> {
+  static constexpr bool value = true;
+};
+template <class S>
+using ForeignText = decltype(S(static_cast<const char*>(nullptr), size_t{}),
+                             typename EnableIf<!IsCoreText<S>::value>::type{});
+
+// A read-only run of bytes, usually UTF-8 text.
+class StrView {
+ public:
+  static constexpr size_t npos = static_cast<size_t>(-1);
+
+  constexpr StrView() = default;
+  constexpr StrView(const char* p, size_t n) : p_(p), n_(n) {}
+  StrView(const char* s) : p_(s), n_(strlen(s)) {}
+  // Any text with `data()` and `size()`: `Text`, and the standard
+  // library's strings where the tools and tests hand them in.
+  template <class S, class = decltype(static_cast<const char*>(
+                         static_cast<const S*>(nullptr)->data()))>
+  StrView(const S& s) : p_(s.data()), n_(s.size()) {}
+  template <class S, class = ForeignText<S>>
+  operator S() const {
+    return S(p_, n_);
+  }
+
+  WL_INLINE constexpr const char* data() const { return p_; }
+  WL_INLINE constexpr size_t size() const { return n_; }
+  WL_INLINE constexpr bool empty() const { return n_ == 0; }
+  WL_INLINE constexpr char operator[](size_t i) const { return p_[i]; }
+  constexpr char back() const { return p_[n_ - 1]; }
+  constexpr const char* begin() const { return p_; }
+  constexpr const char* end() const { return p_ + n_; }
+
+  // Bytes [pos, pos + n), clipped to the end.
+  constexpr StrView substr(size_t pos, size_t n = npos) const {
+    if (pos > n_) pos = n_;
+    return StrView(p_ + pos, n < n_ - pos ? n : n_ - pos);
+  }
+  void remove_prefix(size_t n) {
+    p_ += n;
+    n_ -= n;
+  }
+  // First `c` at or after `pos`, or `npos`.
+  size_t find(char c, size_t pos = 0) const {
+    for (size_t i = pos; i < n_; ++i) {
+      if (p_[i] == c) return i;
+    }
+    return npos;
+  }
+
+ private:
+  const char* p_ = "";
+  size_t n_ = 0;
+};
+
+WL_INLINE bool operator==(StrView a, StrView b) {
+  return a.size() == b.size() &&
+         (a.size() == 0 || memcmp(a.data(), b.data(), a.size()) == 0);
+}
+inline bool operator!=(StrView a, StrView b) { return !(a == b); }
+
+// A growable array. Elements move when it grows; it never shrinks. Its
+// elements' moves must not throw (the core's do not); a copy that throws
+// (out of memory) leaves the array as it was.
+template <class T>
+class Vec {
+ public:
+  Vec() = default;
+  Vec(const Vec& o) {
+    reserve(o.n_);
+    try {
+      for (; n_ < o.n_; ++n_) new (p_ + n_) T(o.p_[n_]);
+    } catch (...) {
+      release();
+      throw;
+    }
+  }
+  Vec(Vec&& o) noexcept : p_(o.p_), n_(o.n_), cap_(o.cap_) {
+    o.p_ = nullptr;
+    o.n_ = o.cap_ = 0;
+  }
+  Vec& operator=(const Vec& o) {
+    if (this != &o) {
+      Vec copy(o);
+      *this = wl::move(copy);
+    }
+    return *this;
+  }
+  Vec& operator=(Vec&& o) noexcept {
+    if (this != &o) {
+      release();
+      p_ = o.p_;
+      n_ = o.n_;
+      cap_ = o.cap_;
+      o.p_ = nullptr;
+      o.n_ = o.cap_ = 0;
+    }
+    return *this;
+  }
+  ~Vec() { release(); }
+
+  WL_INLINE size_t size() const { return n_; }
+  WL_INLINE bool empty() const { return n_ == 0; }
+  WL_INLINE T* data() { return p_; }
+  WL_INLINE const T* data() const { return p_; }
+  WL_INLINE T& operator[](size_t i) { return p_[i]; }
+  WL_INLINE const T& operator[](size_t i) const { return p_[i]; }
+  WL_INLINE T& back() { return p_[n_ - 1]; }
+  WL_INLINE const T& back() const { return p_[n_ - 1]; }
+  T* begin() { return p_; }
+  T* end() { return p_ + n_; }
+  const T* begin() const { return p_; }
+  const T* end() const { return p_ + n_; }
+
+  // `v` may be an element of this array.
+  WL_INLINE void push_back(const T& v) {
+    if (n_ == cap_) return push_back_grown(v);
+    new (p_ + n_) T(v);
+    ++n_;
+  }
+  WL_INLINE void push_back(T&& v) {
+    if (n_ == cap_) return push_back_grown(wl::move(v));
+    new (p_ + n_) T(wl::move(v));
+    ++n_;
+  }
+  void pop_back() { p_[--n_].~T(); }
+  void clear() {
+    if constexpr (kPlain) {
+      n_ = 0;
+    } else {
+      while (n_ > 0) pop_back();
+    }
+  }
+  void reserve(size_t n) {
+    if (n > cap_) adopt(static_cast<T*>(allocate_array(n, sizeof(T))), n);
+  }
+  // Shrinks, or grows with value-initialised elements.
+  void resize(size_t n) {
+    while (n_ > n) pop_back();
+    if (n > cap_) reserve(n > grown(n_) ? n : grown(n_));
+    if constexpr (kPlain) {
+      if (n > n_) memset(static_cast<void*>(p_ + n_), 0, (n - n_) * sizeof(T));
+      n_ = n;
+    } else {
+      for (; n_ < n; ++n_) new (p_ + n_) T();
+    }
+  }
+  void assign(size_t n, const T& v) {
+    clear();
+    reserve(n);
+    for (; n_ < n; ++n_) new (p_ + n_) T(v);
+  }
+
+ private:
+  void push_back_grown(const T& v) {
+    size_t cap = grown(n_ + 1);
+    T* fresh = static_cast<T*>(allocate_array(cap, sizeof(T)));
+    try {
+      new (fresh + n_) T(v);
+    } catch (...) {
+      ::operator delete(fresh);
+      throw;
+    }
+    adopt(fresh, cap);
+    ++n_;
+  }
+  void push_back_grown(T&& v) {
+    size_t cap = grown(n_ + 1);
+    T* fresh = static_cast<T*>(allocate_array(cap, sizeof(T)));
+    new (fresh + n_) T(wl::move(v));  // moves do not throw
+    adopt(fresh, cap);
+    ++n_;
+  }
+  size_t grown(size_t at_least) const {
+    size_t twice = cap_ < 8 ? 8 : cap_ * 2;
+    return twice < at_least ? at_least : twice;
+  }
+  // Plain data (tokens, indexes, bytes) is copied and cleared by the
+  // byte, which at the core's low optimisation level is much quicker than
+  // element by element. Zero bytes are the value-initialised state of
+  // every such type the core has.
+  static constexpr bool kPlain = __is_trivially_copyable(T);
+
+  // Moves the elements into `fresh` (capacity `cap`) and frees the old
+  // storage.
+  void adopt(T* fresh, size_t cap) {
+    static_assert(noexcept(T(wl::move(*p_))), "element moves must not throw");
+    if constexpr (kPlain) {
+      if (n_ > 0) memcpy(static_cast<void*>(fresh), p_, n_ * sizeof(T));
+    } else {
+      for (size_t i = 0; i < n_; ++i) {
+        new (fresh + i) T(wl::move(p_[i]));
+        p_[i].~T();
+      }
+    }
+    ::operator delete(p_);
+    p_ = fresh;
+    cap_ = cap;
+  }
+  void release() {
+    clear();
+    ::operator delete(p_);
+    p_ = nullptr;
+    cap_ = 0;
+  }
+
+  T* p_ = nullptr;
+  size_t n_ = 0;
+  size_t cap_ = 0;
+};
+
+// A growable run of bytes, kept followed by a NUL so that `c_str()` is
+// always valid.
+class Text {
+ public:
+  Text() = default;
+  Text(const char* s) { append(StrView(s)); }
+  explicit Text(StrView s) { append(s); }
+  Text(const Text& o) { append(StrView(o)); }
+  Text(Text&& o) noexcept : p_(o.p_), n_(o.n_), cap_(o.cap_) {
+    o.p_ = nullptr;
+    o.n_ = o.cap_ = 0;
+  }
+  Text& operator=(const Text& o) {
+    if (this != &o) assign(StrView(o));
+    return *this;
+  }
+  Text& operator=(Text&& o) noexcept {
+    if (this != &o) {
+      ::operator delete(p_);
+      p_ = o.p_;
+      n_ = o.n_;
+      cap_ = o.cap_;
+      o.p_ = nullptr;
+      o.n_ = o.cap_ = 0;
+    }
+    return *this;
+  }
+  ~Text() { ::operator delete(p_); }
+
+  // The bytes' count, without the NUL.
+  WL_INLINE size_t size() const { return n_; }
+  WL_INLINE bool empty() const { return n_ == 0; }
+  WL_INLINE const char* data() const { return p_ ? p_ : ""; }
+  char* data() {
+    if (!p_) reserve(0);
+    return p_;
+  }
+  const char* c_str() const { return data(); }
+  template <class S, class = ForeignText<S>>
+  operator S() const {
+    return S(data(), size());
+  }
+  char operator[](size_t i) const { return p_[i]; }
+  char& operator[](size_t i) { return p_[i]; }
+  char back() const { return p_[n_ - 1]; }
+  StrView substr(size_t pos, size_t n = StrView::npos) const {
+    return StrView(*this).substr(pos, n);
+  }
+
+  void push_back(char c) {
+    if (n_ + 1 >= cap_) reserve(n_ + 1);
+    p_[n_++] = c;
+    p_[n_] = '\0';
+  }
+  void pop_back() { p_[--n_] = '\0'; }
+  Text& append(StrView s) {
+    if (s.empty()) return *this;
+    if (n_ + s.size() >= cap_) {
+      // `s` may view this text: keep the old bytes until copied.
+      char* old = p_;
+      size_t twice = cap_ < 16 ? 16 : cap_ * 2;
+      size_t want = n_ + s.size() + 1;
+      grow_into(old, want > twice ? want : twice);
+      memcpy(p_ + n_, s.data(), s.size());
+      ::operator delete(old);
+    } else {
+      memmove(p_ + n_, s.data(), s.size());
+    }
+    n_ += s.size();
+    p_[n_] = '\0';
+    return *this;
+  }
+  Text& append(const char* p, size_t n) { return append(StrView(p, n)); }
+  Text& operator+=(StrView s) { return append(s); }
+  Text& operator+=(const char* s) { return append(StrView(s)); }
+  Text& operator+=(const Text& s) { return append(StrView(s)); }
+  Text& operator+=(char c) {
+    push_back(c);
+    return *this;
+  }
+  void clear() {
+    n_ = 0;
+    if (p_) p_[0] = '\0';
+  }
+  void assign(StrView s) {
+    // `s` may view this text: copy it before clearing.
+    Text copy;
+    copy.append(s);
+    *this = wl::move(copy);
+  }
+  void assign(const char* p, size_t n) { assign(StrView(p, n)); }
+  // Shrinks, or grows with NUL bytes.
+  void resize(size_t n) {
+    if (n >= cap_) reserve(n);
+    if (n > n_) memset(p_ + n_, 0, n - n_);
+    n_ = n;
+    p_[n_] = '\0';
+  }
+  // Room for `n` bytes and the NUL; grows at least twofold.
+  void reserve(size_t n) {
+    if (n + 1 <= cap_) return;
+    size_t twice = cap_ < 16 ? 16 : cap_ * 2;
+    char* old = p_;
+    grow_into(old, n + 1 > twice ? n + 1 : twice);
+    ::operator delete(old);
+  }
+
+ private:
+  // A new buffer of `cap` bytes holding the first `n_` bytes of `old`
+  // (which the caller frees) and a NUL.
+  void grow_into(const char* old, size_t cap) {
+    char* fresh = static_cast<char*>(allocate_array(cap, 1));
+    if (n_ > 0) memcpy(fresh, old, n_);
+    fresh[n_] = '\0';
+    p_ = fresh;
+    cap_ = cap;
+  }
+
+  char* p_ = nullptr;
+  size_t n_ = 0;
+  size_t cap_ = 0;  // bytes allocated, the NUL's included
+};
+
+inline Text operator+(Text a, StrView b) { return wl::move(a.append(b)); }
+inline Text operator+(Text a, const char* b) {
+  return wl::move(a.append(StrView(b)));
+}
+inline Text operator+(Text a, const Text& b) {
+  return wl::move(a.append(StrView(b)));
+}
+inline Text operator+(Text a, char c) {
+  a.push_back(c);
+  return a;
+}
+inline bool operator==(const Text& a, StrView b) { return StrView(a) == b; }
+inline bool operator==(const Text& a, const char* b) {
+  return StrView(a) == StrView(b);
+}
+inline bool operator!=(const Text& a, StrView b) { return !(a == b); }
+
+}  // namespace wl
+
+#endif
