@@ -19,6 +19,8 @@
 #include "expand/derive.h"
 #include "model/lexer.h"
 #include "model/print.h"
+#include "model/render_text.h"
+#include "model/where_edit.h"
 
 namespace {
 
