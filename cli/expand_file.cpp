@@ -1,6 +1,13 @@
 #include "cli/expand_file.h"
 
+#include <dirent.h>
+#include <limits.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "cli/cli_io.h"
 #include "cli/expansion.h"
@@ -8,54 +15,245 @@
 
 namespace wl {
 namespace cli {
+namespace {
 
-bool load_file(const char* path, std::string& name, ScannedFile& file,
-               int& status) {
-  name = input_name(path);
+const char kNoDerives[] =
+    "no struct, enum or union derives Wipelet or WipeletOnDrop";
+
+bool is_directory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool is_file(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Every `.rs` file under `dir`, sorted, found without recursion.
+void rust_files_under(const std::string& dir, std::vector<std::string>& out) {
+  std::vector<std::string> pending{dir};
+  while (!pending.empty()) {
+    std::string d = pending.back();
+    pending.pop_back();
+    DIR* h = opendir(d.c_str());
+    if (!h) continue;
+    while (dirent* e = readdir(h)) {
+      std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      std::string full = d + (d.back() == '/' ? "" : "/") + name;
+      if (is_directory(full))
+        pending.push_back(full);
+      else if (name.size() > 3 && name.compare(name.size() - 3, 3, ".rs") == 0)
+        out.push_back(full);
+    }
+    closedir(h);
+  }
+  std::sort(out.begin(), out.end());
+}
+
+std::string real_path(const std::string& path) {
+  char buf[PATH_MAX];
+  return realpath(path.c_str(), buf) ? std::string(buf) : path;
+}
+
+std::string dir_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string join(const std::string& dir, const std::string& rel) {
+  if (!rel.empty() && rel[0] == '/') return rel;
+  return dir == "." ? rel : dir + "/" + rel;
+}
+
+// `a/b/../c` as `a/c`, `./x` as `x`: the path as a reader wants it.
+std::string normal(const std::string& path) {
+  std::vector<std::string> parts;
+  bool absolute = !path.empty() && path[0] == '/';
+  size_t i = 0;
+  while (i <= path.size()) {
+    size_t slash = path.find('/', i);
+    if (slash == std::string::npos) slash = path.size();
+    std::string part = path.substr(i, slash - i);
+    if (part == "..") {
+      if (!parts.empty() && parts.back() != "..")
+        parts.pop_back();
+      else if (!absolute)
+        parts.push_back(part);
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    i = slash + 1;
+  }
+  std::string s = absolute ? "/" : "";
+  for (size_t k = 0; k < parts.size(); ++k) s += (k ? "/" : "") + parts[k];
+  return s.empty() ? "." : s;
+}
+
+// A crate's path as shown: relative to the working directory when under it.
+std::string shown(const std::string& path) {
+  char buf[PATH_MAX];
+  std::string p = normal(path);
+  if (!getcwd(buf, sizeof buf)) return p;
+  std::string cwd = buf;
+  if (p.size() > cwd.size() && p.compare(0, cwd.size(), cwd) == 0 &&
+      p[cwd.size()] == '/')
+    return p.substr(cwd.size() + 1);
+  return p;
+}
+
+// Reads and scans one file; null (after the error) when it cannot be read,
+// is not text, or does not lex.
+SourceUnit* load(Inputs& in, const char* path, const std::string& name,
+                 const std::string& module, const std::vector<std::string>& cfg,
+                 const std::string& package, const std::string& target) {
   std::string text, error;
   if (!read_input(path, text, error)) {
     fprintf(stderr, "wipelet-expand: cannot read %s: %s\n", name.c_str(),
             error.c_str());
-    status = 1;
-    return false;
-  }
-  if (text.empty()) {
-    fprintf(stderr, "wipelet-expand: %s: empty input\n", name.c_str());
-    status = 1;
-    return false;
+    in.errors.push_back(InputError{name, 0, 0, "cannot read: " + error});
+    in.status = 1;
+    return nullptr;
   }
   if (TextProblem p = check_text(text)) {
-    fprintf(stderr, "%s:%u:%u: %s\n", name.c_str(), p.line, p.column,
-            p.message.c_str());
-    status = 1;
-    return false;
+    add_error(in, name, SourcePos{p.line, p.column}, p.message, 1);
+    return nullptr;
   }
-  scan_source(text, file);
-  if (!file.lexed) {
-    report_error(name,
-                 SourcePos{file.lex_error.line, file.lex_error.column + 1},
-                 kLexErrorMessage, status);
-    return false;
+  auto unit = std::make_unique<SourceUnit>();
+  unit->name = name;
+  unit->package = package;
+  unit->target = target;
+  scan_source(text, unit->scan, module, cfg);
+  if (!unit->scan.lexed) {
+    const SourcePos& e = unit->scan.lex_error;
+    add_error(in, name, SourcePos{e.line, e.column + 1}, kLexErrorMessage, 2);
+    return nullptr;
   }
-  if (file.items.empty())
-    fprintf(stderr,
-            "wipelet-expand: %s: no struct, enum or union derives Wipelet or "
-            "WipeletOnDrop\n",
-            name.c_str());
-  return true;
+  if (!in.crate_mode && unit->scan.items.empty() && unit->scan.unseen.empty())
+    fprintf(stderr, "wipelet-expand: %s: %s\n", name.c_str(), kNoDerives);
+  in.files.push_back(std::move(unit));
+  return in.files.back().get();
 }
 
-void report_error(const std::string& name, SourcePos pos,
-                  const std::string& message, int& status) {
-  fprintf(stderr, "%s:%u:%u: %s\n", name.c_str(), pos.line, pos.column,
+// Where the compiler looks for the files of a module's `mod NAME;`.
+struct ModuleFile {
+  std::string path;
+  bool owns_dir;  // a crate root, `mod.rs` or `#[path]` file: children
+                  // beside it, not in a folder named after it
+  std::string module;
+};
+
+}  // namespace
+
+void add_error(Inputs& in, const std::string& file, SourcePos pos,
+               const std::string& message, int status) {
+  fprintf(stderr, "%s:%u:%u: %s\n", file.c_str(), pos.line, pos.column,
           message.c_str());
-  if (status == 0) status = 2;
+  in.errors.push_back(InputError{file, pos.line, pos.column, message});
+  if (in.status == 0 || (status == 1 && in.status != 1)) in.status = status;
+}
+
+void add_path(Inputs& in, const char* path) {
+  std::string given = path;
+  if (given != "-" && is_directory(given)) {
+    std::vector<std::string> found;
+    rust_files_under(given, found);
+    for (const std::string& f : found)
+      load(in, f.c_str(), f, std::string(), {}, std::string(), std::string());
+    return;
+  }
+  load(in, path, input_name(path), std::string(), {}, std::string(),
+       std::string());
+}
+
+void add_crate_target(Inputs& in, const std::string& root,
+                      const std::string& package, const std::string& target) {
+  std::vector<ModuleFile> pending{ModuleFile{root, true, std::string()}};
+  std::vector<std::vector<std::string>> pending_cfg{{}};
+  while (!pending.empty()) {
+    ModuleFile mf = std::move(pending.back());
+    std::vector<std::string> cfg = std::move(pending_cfg.back());
+    pending.pop_back();
+    pending_cfg.pop_back();
+    std::string real = real_path(mf.path);
+    if (!in.loaded.insert(real).second) continue;
+    std::string name = shown(mf.path);
+    SourceUnit* unit =
+        load(in, mf.path.c_str(), name, mf.module, cfg, package, target);
+    if (!unit) continue;
+    std::string file_dir = dir_of(mf.path);
+    std::string base = file_dir;
+    if (!mf.owns_dir) {
+      std::string file = mf.path.substr(mf.path.rfind('/') + 1);
+      base = join(file_dir, file.substr(0, file.size() - 3));
+    }
+    // Later declarations are pushed first, so files load in source order.
+    const std::vector<ModuleDecl>& decls = unit->scan.modules;
+    for (size_t k = decls.size(); k-- > 0;) {
+      const ModuleDecl& m = decls[k];
+      std::string dir = base, module = mf.module;
+      for (const auto& e : m.enclosing) {
+        dir = join(dir, e.second.empty() ? e.first : e.second);
+        module += (module.empty() ? "" : "::") + e.first;
+      }
+      module += (module.empty() ? "" : "::") + m.name;
+      std::vector<std::string> tried;
+      ModuleFile next{std::string(), true, module};
+      if (!m.path_attr.empty()) {
+        next.path = join(m.enclosing.empty() ? file_dir : dir, m.path_attr);
+        tried.push_back(next.path);
+      } else {
+        std::string flat = join(dir, m.name + ".rs");
+        std::string nested = join(dir, m.name + "/mod.rs");
+        tried = {flat, nested};
+        if (is_file(flat))
+          next = ModuleFile{flat, false, module};
+        else if (is_file(nested))
+          next = ModuleFile{nested, true, module};
+      }
+      if (next.path.empty() || !is_file(next.path)) {
+        std::string looked;
+        for (const std::string& t : tried)
+          looked += (looked.empty() ? "" : " or ") + shown(t);
+        add_error(in, name, token_position(unit->scan, m.ident),
+                  "file not found for module `" + m.name + "` (looked for " +
+                      looked + ")",
+                  1);
+        continue;
+      }
+      pending.push_back(std::move(next));
+      pending_cfg.push_back(m.cfg);
+    }
+  }
+}
+
+void note_when_no_derives(const Inputs& in) {
+  if (!in.crate_mode) return;
+  for (const auto& u : in.files)
+    if (!u->scan.items.empty() || !u->scan.unseen.empty()) return;
+  fprintf(stderr, "wipelet-expand: %s in %zu files\n", kNoDerives,
+          in.files.size());
 }
 
 std::string item_path(const ScannedFile& file, const ScannedItem& item) {
   std::string s = item.module;
   if (!s.empty()) s += "::";
   if (item.ident != kNone) s += file.buf.text_of(item.ident);
+  return s;
+}
+
+std::string derive_label(const DeriveUse& d) {
+  std::string s = derive_name(d.derive);
+  if (!d.name.empty()) s += " (as " + d.name + ")";
+  if (!d.cfg_attr.empty()) s += " (cfg_attr(" + d.cfg_attr + "))";
+  return s;
+}
+
+std::string cfg_label(const std::vector<std::string>& cfg) {
+  std::string s;
+  for (const std::string& c : cfg) s += (s.empty() ? "cfg(" : ", cfg(") + c + ")";
   return s;
 }
 
@@ -90,33 +288,46 @@ DeriveResult run_item_derive(const ScannedFile& file, const ScannedItem& item,
   return r;
 }
 
-int expand_files(const std::vector<const char*>& files, Layout layout) {
-  int status = 0;
+int expand_inputs(Inputs& in, Layout layout) {
   std::string rustfmt = layout == Layout::Auto ? find_rustfmt() : "";
   bool printed = false;
-  for (const char* path : files) {
-    std::string name;
-    ScannedFile file;
-    if (!load_file(path, name, file, status)) continue;
+  for (const auto& unit : in.files) {
+    const ScannedFile& file = unit->scan;
+    const std::string& name = unit->name;
     // Comment and tokens of each expansion, in source order.
     std::vector<std::pair<std::string, std::string>> chunks;
     for (const ScannedItem& item : file.items) {
       for (size_t k = 0; k < item.derives.size(); ++k) {
         DeriveResult r = run_item_derive(file, item, k);
         if (!r.ok) {
-          report_error(name, r.pos, r.message, status);
+          add_error(in, name, r.pos, r.message, 2);
           continue;
         }
-        SourcePos line = span_position(file, kCallSite, item.ident);
+        const DeriveUse& d = item.derives[k];
+        SourcePos line = token_position(file, item.ident);
         std::string comment = "// #[derive(";
-        comment += derive_name(item.derives[k].derive);
+        comment += derive_name(d.derive);
         comment += ")] ";
         comment += file.buf.text_of(item.keyword);
         comment += ' ';
         comment += item_path(file, item);
         comment += " at " + name + ":" + std::to_string(line.line);
+        if (!d.name.empty()) comment += ", written `" + d.name + "`";
+        if (!d.cfg_attr.empty())
+          comment += ", under cfg_attr(" + d.cfg_attr + ")";
+        if (!item.cfg.empty()) comment += ", under " + cfg_label(item.cfg);
         chunks.emplace_back(std::move(comment), std::move(r.tokens));
       }
+    }
+    for (const UnseenDerive& u : file.unseen) {
+      SourcePos p = token_position(file, u.at);
+      fprintf(stderr, "%s:%u:%u: not expanded: derive(%s) %s\n", name.c_str(),
+              p.line, p.column, u.derive.c_str(), u.reason.c_str());
+    }
+    for (const ImportNote& n : file.notes) {
+      SourcePos p = token_position(file, n.at);
+      fprintf(stderr, "%s:%u:%u: note: %s\n", name.c_str(), p.line, p.column,
+              n.text.c_str());
     }
     if (chunks.empty()) continue;
     std::string text;
@@ -137,7 +348,8 @@ int expand_files(const std::vector<const char*>& files, Layout layout) {
     fwrite(text.data(), 1, text.size(), stdout);
     printed = true;
   }
-  return status;
+  note_when_no_derives(in);
+  return in.status;
 }
 
 }  // namespace cli

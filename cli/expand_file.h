@@ -1,8 +1,11 @@
-// The whole-file form: every derive of ours in Rust source files, expanded
-// and laid out as Rust.
+// The whole-file forms' inputs (files, directories, or a crate's module
+// tree), and the expansion form: every derive of ours, expanded and laid
+// out as Rust.
 #ifndef WIPELET_TOOLS_EXPAND_FILE_H
 #define WIPELET_TOOLS_EXPAND_FILE_H
 
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,19 +16,56 @@ namespace cli {
 
 enum class Layout { Auto, Plain };  // Auto: rustfmt when on PATH
 
+// An input that could not be read, is not text, does not lex, or a
+// derive's error: `line` 0 when there is no place in the file.
+struct InputError {
+  std::string file;
+  uint32_t line = 0;
+  uint32_t column = 0;
+  std::string message;
+};
+
+// One source file read and scanned, and the crate target it belongs to
+// (empty for files given by name).
+struct SourceUnit {
+  std::string name;  // as shown
+  std::string package;
+  std::string target;
+  ScannedFile scan;
+};
+
+// Exit status: 0; 2 after an error in a file or a derive; 1 when an input
+// cannot be read or is not text (which wins).
+struct Inputs {
+  std::vector<std::unique_ptr<SourceUnit>> files;
+  std::vector<InputError> errors;
+  int status = 0;
+  bool crate_mode = false;  // one "no derives" message for all, not per file
+  std::set<std::string> loaded;  // real paths, so a file is scanned once
+};
+
+// A file, `-` (standard input), or a directory (every `.rs` file under it,
+// in name order), each file on its own.
+void add_path(Inputs& in, const char* path);
+
+// A crate target's root file and every module file it reaches through
+// `mod NAME;` (`NAME.rs` or `NAME/mod.rs` at the place the compiler looks,
+// or `#[path]`).
+void add_crate_target(Inputs& in, const std::string& root,
+                      const std::string& package, const std::string& target);
+
+// The "no derives" message, when no input has a derive, seen or unseen.
+void note_when_no_derives(const Inputs& in);
+
+// `FILE:LINE:COLUMN: message` on stderr and in `in.errors`; the status
+// raised to `status` (1 or 2) unless higher.
+void add_error(Inputs& in, const std::string& file, SourcePos pos,
+               const std::string& message, int status);
+
 // Prints, per derive, a comment naming the item and its place, then the
-// expansion. Returns the exit status: 0, 1 when an input cannot be read or
-// is not text, else 2 when a definition failed to expand.
-int expand_files(const std::vector<const char*>& files, Layout layout);
-
-// What the file forms share: one input read, checked and scanned. On
-// failure prints the message, raises `status` and returns false.
-bool load_file(const char* path, std::string& name, ScannedFile& file,
-               int& status);
-
-// `FILE:LINE:COLUMN: message` on stderr, and the status raised to 2.
-void report_error(const std::string& name, SourcePos pos,
-                  const std::string& message, int& status);
+// expansion; each derive that cannot be expanded on stderr. Returns the
+// exit status.
+int expand_inputs(Inputs& in, Layout layout);
 
 // One derive of an item run: its output tokens, or the error the compiler
 // would show and its place.
@@ -40,6 +80,13 @@ DeriveResult run_item_derive(const ScannedFile& file, const ScannedItem& item,
 
 // The item as the comment line and the report name it: `m::S`.
 std::string item_path(const ScannedFile& file, const ScannedItem& item);
+
+// The derive's name with the predicate of the `cfg_attr` it came from, and
+// the name it was written under: `Wipelet (cfg_attr(test))`.
+std::string derive_label(const DeriveUse& d);
+
+// `cfg(a), cfg(b)` for the predicates an item stands under, or empty.
+std::string cfg_label(const std::vector<std::string>& cfg);
 
 }  // namespace cli
 }  // namespace wl

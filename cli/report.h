@@ -1,16 +1,20 @@
 // The audit report: for every derived type, what its derives wipe and how
-// they are bounded.
+// they are bounded; what the scan could not expand; the inputs that failed.
 #ifndef WIPELET_TOOLS_REPORT_H
 #define WIPELET_TOOLS_REPORT_H
 
-#include <vector>
+#include <string>
+
+#include "cli/expand_file.h"
 
 namespace wl {
 namespace cli {
 
-// A Markdown table of the types and one of their fields, or with `json` one
-// JSON document. Exit status as for `expand_files`.
-int report_files(const std::vector<const char*>& files, bool json);
+// Markdown tables, or with `json` one JSON document. With a `baseline` (a
+// JSON report written before), the changes from it instead, one line each;
+// status 3 when one of them fails the check. Otherwise the status of the
+// inputs.
+int report_inputs(Inputs& in, bool json, const std::string& baseline);
 
 }  // namespace cli
 }  // namespace wl

@@ -1,10 +1,16 @@
 // The scan walks sibling token trees: an item is its outer attributes, then
 // tokens up to its end, which depends on its first words (a `;`, or a brace
-// group outside angle brackets). Inline modules are entered with an
-// explicit stack, so module nesting costs no native stack.
+// group outside angle brackets). Modules are entered, and so are the tokens
+// of every other item (function, impl and trait bodies, blocks of `const`
+// items), where items are looked for among statements and expressions; all
+// on an explicit stack, so nesting costs no native stack. Macro definitions
+// and invocations are searched for our derives, which are listed as unseen.
 #include "cli/source_scan.h"
 
 #include <string.h>
+
+#include "cli/rust_format.h"
+#include "model/render_text.h"
 
 namespace wl {
 namespace cli {
@@ -29,10 +35,36 @@ bool is_any_ident(const TokenBuffer& b, TokenIndex i, TokenIndex end) {
 bool is_group(const TokenBuffer& b, TokenIndex i, TokenIndex end, Delimiter d) {
   return i < end && b[i].kind == TokenKind::Group && b[i].delim == d;
 }
+bool is_any_group(const TokenBuffer& b, TokenIndex i, TokenIndex end) {
+  return i < end && b[i].kind == TokenKind::Group;
+}
 // `::` at `i`: a joint `:` then a `:`.
 bool is_path_sep(const TokenBuffer& b, TokenIndex i, TokenIndex end) {
   return is_punct(b, i, end, ':') && b[i].spacing == Spacing::Joint &&
          is_punct(b, i + 1, end, ':');
+}
+
+std::string_view text(const TokenBuffer& b, TokenIndex i) {
+  wl::StrView t = b.text_of(i);
+  return std::string_view(t.data(), t.size());
+}
+
+// An identifier without its `r#`.
+std::string_view bare(std::string_view ident) {
+  return ident.substr(0, 2) == "r#" ? ident.substr(2) : ident;
+}
+
+// A word that cannot name a macro: `if !(a) {}` is no invocation.
+bool is_keyword(std::string_view w) {
+  static const char* const kWords[] = {
+      "as",   "break", "const", "continue", "crate", "else",   "enum",
+      "fn",   "for",   "if",    "impl",     "in",    "let",    "loop",
+      "match", "mod",  "move",  "mut",      "pub",   "ref",    "return",
+      "static", "struct", "trait", "type",  "unsafe", "use",   "where",
+      "while", "async", "await", "dyn",    "yield"};
+  for (const char* k : kWords)
+    if (w == k) return true;
+  return false;
 }
 
 // A path `a::b::c` (optional leading `::`) at `i`; returns the index past it
@@ -50,15 +82,61 @@ TokenIndex path(const TokenBuffer& b, TokenIndex i, TokenIndex end,
   return last == kNone ? i : p;
 }
 
-// The parenthesis group of `#[derive(...)]` (any path ending in `derive`),
+// The parenthesis group of `#[NAME(...)]` (any path ending in `name`),
 // given the attribute's `#`; kNone for other attributes.
-TokenIndex derive_list(const TokenBuffer& b, TokenIndex hash) {
+TokenIndex attr_list(const TokenBuffer& b, TokenIndex hash,
+                     std::string_view name) {
   TokenIndex g = hash + 1, end = b[g].end, last;
   TokenIndex p = path(b, g + 1, end, last);
-  if (last == kNone || b.text_of(last) != "derive" ||
+  if (last == kNone || text(b, last) != name ||
       !is_group(b, p, end, Delimiter::Parenthesis) || b[p].end != end)
     return kNone;
   return p;
+}
+
+TokenIndex derive_list(const TokenBuffer& b, TokenIndex hash) {
+  return attr_list(b, hash, "derive");
+}
+
+// The literal of `#[path = "..."]`, or kNone.
+TokenIndex path_attr(const TokenBuffer& b, TokenIndex hash) {
+  TokenIndex g = hash + 1, end = b[g].end;
+  if (!is_ident(b, g + 1, end, "path") || !is_punct(b, g + 2, end, '=') ||
+      g + 3 >= end || b[g + 3].kind != TokenKind::Literal || g + 4 != end)
+    return kNone;
+  return g + 3;
+}
+
+// Compact one-line Rust text of the sibling trees [begin, end).
+std::string one_line(const TokenBuffer& b, TokenIndex begin, TokenIndex end) {
+  Text t = render_tokens(b, TokenRange{begin, end});
+  std::string s = plain_layout(std::string_view(t.data(), t.size()));
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  for (char& c : s)
+    if (c == '\n') c = ' ';
+  return s;
+}
+
+// The value of a string literal: `"..."` with the simple escapes a path
+// holds, or `r#"..."#`.
+std::string string_value(std::string_view lit) {
+  std::string out;
+  if (!lit.empty() && lit[0] == 'r') {
+    size_t open = lit.find('"'), close = lit.rfind('"');
+    if (open != std::string_view::npos && close > open)
+      out.assign(lit.substr(open + 1, close - open - 1));
+    return out;
+  }
+  if (lit.size() < 2 || lit[0] != '"') return out;
+  for (size_t i = 1; i + 1 < lit.size(); ++i) {
+    if (lit[i] == '\\' && i + 2 < lit.size()) {
+      char e = lit[++i];
+      out += e == 'n' ? '\n' : e == 't' ? '\t' : e;
+    } else {
+      out += lit[i];
+    }
+  }
+  return out;
 }
 
 // Past the first `;` from `p`, or past the first brace group outside angle
@@ -88,62 +166,167 @@ TokenIndex to_end(const TokenBuffer& b, TokenIndex p, TokenIndex end,
   return end;
 }
 
+// The names our derives go by in a file: their own, and those a `use ... as`
+// gives them anywhere in it.
+struct DeriveNames {
+  std::vector<std::pair<std::string, Derive>> names{
+      {"Wipelet", Derive::Wipelet}, {"WipeletOnDrop", Derive::WipeletOnDrop}};
+
+  const Derive* find(std::string_view name) const {
+    for (const auto& n : names)
+      if (n.first == bare(name)) return &n.second;
+    return nullptr;
+  }
+};
+
+// Every `OURS as NEW` of the file's `use` items, in source order, each
+// with a note.
+void collect_renames(const TokenBuffer& b, TokenRange all, DeriveNames& names,
+                     std::vector<ImportNote>& notes) {
+  bool in_use = false;
+  for (TokenIndex i = all.begin; i < all.end; ++i) {
+    if (b[i].kind == TokenKind::Ident && text(b, i) == "use") {
+      in_use = true;
+    } else if (in_use && is_punct(b, i, all.end, ';')) {
+      in_use = false;
+    } else if (in_use && b[i].kind == TokenKind::Ident &&
+               is_ident(b, i + 1, all.end, "as") &&
+               is_any_ident(b, i + 2, all.end) &&
+               text(b, i + 2) != "_") {
+      const Derive* d = names.find(text(b, i));
+      if (!d) continue;
+      std::string alias(bare(text(b, i + 2)));
+      std::string from(text(b, i));
+      names.names.emplace_back(alias, *d);
+      notes.push_back(ImportNote{
+          i + 2, "`" + from + " as " + alias + "` renames the derive `" +
+                     derive_name(*d) + "`: `derive(" + alias +
+                     ")` is followed in this file, not in the files that "
+                     "import it from here"});
+    }
+  }
+}
+
+constexpr int kMaxCfgAttrNesting = 16;
+
+// What one item turned out to be.
+enum class ItemKind { Type, ModuleBody, ModuleFile, Macro, Use, Other };
+
+struct ItemFacts {
+  ItemKind kind = ItemKind::Other;
+  TokenIndex stop = kNone;
+  TokenIndex body = kNone;  // a module's brace group
+  std::vector<std::string> cfg;
+  std::string path_attr;
+};
+
 class Scanner {
  public:
-  explicit Scanner(ScannedFile& f) : f_(f), b_(f.buf) {}
+  Scanner(ScannedFile& f, const std::string& module,
+          const std::vector<std::string>& cfg)
+      : f_(f), b_(f.buf), prefix_(module), cfg_(cfg) {}
 
   void run(TokenRange top) {
-    stack_.push_back(Level{top.begin, top.end, kNone});
+    collect_renames(b_, top, names_, f_.notes);
+    stack_.push_back(Level{top.begin, top.end, true, std::string(),
+                           std::string(), cfg_.size()});
     while (!stack_.empty()) {
       Level& lv = stack_.back();
       if (lv.pos >= lv.end) {
+        cfg_.resize(lv.cfg_mark);
         stack_.pop_back();
         continue;
       }
-      TokenIndex body = kNone, name = kNone;
-      lv.pos = item(lv.pos, lv.end, body, name);
-      if (body != kNone) stack_.push_back(Level{body + 1, b_[body].end, name});
+      if (lv.items)
+        item_step();
+      else
+        token_step();
     }
   }
 
  private:
-  // An open module: where its items continue, where they end, and its name
-  // token (kNone at the top level).
+  // An open module (`items`) or the tokens of some other item: where its
+  // contents continue and end, its name in item paths, a module's path
+  // attribute, and how many predicates of `cfg_` were active before it.
   struct Level {
-    TokenIndex pos, end, name;
+    TokenIndex pos, end;
+    bool items;
+    std::string name;
+    std::string path_attr;
+    size_t cfg_mark;
   };
   ScannedFile& f_;
   const TokenBuffer& b_;
-  std::vector<Level> stack_;  // innermost last
+  std::string prefix_;
+  std::vector<std::string> cfg_;  // predicates of the levels open
+  std::vector<Level> stack_;      // innermost last
+  DeriveNames names_;
 
-  // `a::b` for the open modules; built only for a derived item, so deep
-  // nesting costs no more than the names written out.
+  // `a::b` for the file's module and the levels open; built only for a
+  // derived item, so deep nesting costs no more than the names written out.
   std::string module_path() const {
-    std::string s;
+    std::string s = prefix_;
     for (const Level& lv : stack_) {
-      if (lv.name == kNone) continue;
+      if (lv.name.empty()) continue;
       if (!s.empty()) s += "::";
-      s += b_.text_of(lv.name);
+      s += lv.name;
     }
     return s;
   }
 
-  // Our derives named in the derive list of attribute `attr` of `item`.
-  void derives_in(size_t attr, ScannedItem& item) const {
-    TokenIndex list = derive_list(b_, item.attrs[attr]);
-    if (list == kNone) return;
+  bool in_inline_module() const {
+    for (size_t i = 1; i < stack_.size(); ++i)
+      if (stack_[i].items) return true;
+    return false;
+  }
+
+  // Our derives named in the derive list `list`, from attribute `attr`.
+  void derives_in(TokenIndex list, size_t attr, const std::string& cfg_attr,
+                  ScannedItem& item) const {
     TokenIndex end = b_[list].end, last;
     TokenIndex q = list + 1;
     while (q < end) {
       TokenIndex start = q;
       q = path(b_, q, end, last);
       if (q != start && (q == end || is_punct(b_, q, end, ','))) {
-        std::string_view name = b_.text_of(last);
-        if (name == "Wipelet")
-          item.derives.push_back(DeriveUse{Derive::Wipelet, start, attr});
-        else if (name == "WipeletOnDrop")
-          item.derives.push_back(DeriveUse{Derive::WipeletOnDrop, start, attr});
+        if (const Derive* d = names_.find(text(b_, last))) {
+          std::string written(text(b_, last));
+          item.derives.push_back(DeriveUse{*d, start, attr,
+                                           written == derive_name(*d)
+                                               ? std::string()
+                                               : written,
+                                           cfg_attr});
+        }
       }
+      while (q < end && !is_punct(b_, q, end, ',')) q = b_.next(q);
+      if (q < end) ++q;
+    }
+  }
+
+  // `cfg_attr(PREDICATE, ATTR, ...)` in `group`: the derive lists among its
+  // attributes, nested `cfg_attr`s included (to a bounded depth), with the
+  // predicates that guard them.
+  void cfg_attr_derives(TokenIndex group, const std::string& outer,
+                        size_t attr, ScannedItem& item,
+                        int depth = 0) const {
+    if (depth > kMaxCfgAttrNesting) return;
+    TokenIndex end = b_[group].end, q = group + 1;
+    TokenIndex first_end = q;
+    while (first_end < end && !is_punct(b_, first_end, end, ','))
+      first_end = b_.next(first_end);
+    std::string pred = one_line(b_, q, first_end);
+    if (!outer.empty()) pred = outer + ", " + pred;
+    q = first_end + 1;
+    while (q < end) {
+      TokenIndex last, start = q;
+      TokenIndex p = path(b_, q, end, last);
+      if (last != kNone && is_group(b_, p, end, Delimiter::Parenthesis)) {
+        if (text(b_, last) == "derive")
+          derives_in(p, attr, pred, item);
+        else if (text(b_, last) == "cfg_attr")
+          cfg_attr_derives(p, pred, attr, item, depth + 1);
+      }
+      q = start;
       while (q < end && !is_punct(b_, q, end, ',')) q = b_.next(q);
       if (q < end) ++q;
     }
@@ -154,7 +337,7 @@ class Scanner {
   // `const` item starts with `const NAME:` instead.
   bool qualifier(TokenIndex kw, TokenIndex end) const {
     if (!is_any_ident(b_, kw, end)) return false;
-    std::string_view w = b_.text_of(kw);
+    std::string_view w = text(b_, kw);
     if (w == "unsafe" || w == "async" || w == "default" || w == "safe")
       return true;
     return w == "const" && (is_ident(b_, kw + 1, end, "fn") ||
@@ -163,15 +346,59 @@ class Scanner {
                             is_ident(b_, kw + 1, end, "extern"));
   }
 
-  // One item from `p`; returns the index past it. An inline module's brace
-  // group is returned in `body` with the module's name token.
-  TokenIndex item(TokenIndex p, TokenIndex end, TokenIndex& body,
-                  TokenIndex& name) {
-    ScannedItem it;
+  // Our derives inside the tokens [begin, end) of a macro definition or
+  // invocation, listed as unseen with `reason`.
+  void unseen_in(TokenIndex begin, TokenIndex end, const std::string& reason) {
+    for (TokenIndex i = begin; i < end; ++i) {
+      if (!is_ident(b_, i, end, "derive") ||
+          !is_group(b_, i + 1, end, Delimiter::Parenthesis))
+        continue;
+      TokenIndex list_end = b_[i + 1].end;
+      for (TokenIndex q = i + 2; q < list_end; ++q)
+        if (b_[q].kind == TokenKind::Ident && names_.find(text(b_, q)) &&
+            !is_path_sep(b_, q + 1, list_end))
+          f_.unseen.push_back(UnseenDerive{q, std::string(text(b_, q)), reason});
+    }
+  }
+
+  // A macro invocation or `macro_rules!` definition whose `!` is at `bang`
+  // and whose name's last word is `name`: its end.
+  TokenIndex macro(TokenIndex name, TokenIndex bang, TokenIndex end) {
+    TokenIndex q = bang + 1;
+    bool rules = text(b_, name) == "macro_rules";
+    TokenIndex defined = kNone;
+    if (is_any_ident(b_, q, end)) defined = q++;
+    TokenIndex stop = is_group(b_, q, end, Delimiter::Brace)
+                          ? b_.next(q)
+                          : to_end(b_, q, end, false);
+    std::string reason =
+        rules && defined != kNone
+            ? "inside the `macro_rules!` definition `" +
+                  std::string(text(b_, defined)) +
+                  "`: what it derives depends on each use of the macro"
+            : "inside an invocation of `" + std::string(text(b_, name)) +
+                  "!`: the macro decides what reaches the derive";
+    unseen_in(bang + 1, stop, reason);
+    return stop;
+  }
+
+  // One item from `p`, its attributes read into `it`; what it is and where
+  // it ends in `facts`.
+  void item(TokenIndex p, TokenIndex end, ScannedItem& it, ItemFacts& facts) {
     while (is_punct(b_, p, end, '#')) {
       if (is_group(b_, p + 1, end, Delimiter::Bracket)) {
+        size_t a = it.attrs.size();
         it.attrs.push_back(p);
-        derives_in(it.attrs.size() - 1, it);
+        TokenIndex list;
+        if ((list = derive_list(b_, p)) != kNone) {
+          derives_in(list, a, std::string(), it);
+        } else if ((list = attr_list(b_, p, "cfg_attr")) != kNone) {
+          cfg_attr_derives(list, std::string(), a, it);
+        } else if ((list = attr_list(b_, p, "cfg")) != kNone) {
+          facts.cfg.push_back(one_line(b_, list + 1, b_[list].end));
+        } else if ((list = path_attr(b_, p)) != kNone) {
+          facts.path_attr = string_value(text(b_, list));
+        }
         p = b_.next(p + 1);
       } else if (is_punct(b_, p + 1, end, '!') &&
                  is_group(b_, p + 2, end, Delimiter::Bracket)) {
@@ -180,7 +407,11 @@ class Scanner {
         break;
       }
     }
-    if (p >= end) return end;
+    if (p >= end) {
+      facts.stop = end;
+      it.rest = TokenRange{end, end};
+      return;
+    }
     TokenIndex start = p;
     // Visibility and qualifiers before the item's keyword.
     if (is_ident(b_, p, end, "pub")) {
@@ -194,14 +425,14 @@ class Scanner {
       kw += 2;
 
     TokenIndex stop;
-    std::string_view word = is_any_ident(b_, kw, end)
-                                ? std::string_view(b_.text_of(kw))
-                                : std::string_view();
+    std::string_view word =
+        is_any_ident(b_, kw, end) ? text(b_, kw) : std::string_view();
     TokenIndex after_kw = kw < end ? b_.next(kw) : end;
     bool named = is_any_ident(b_, after_kw, end);
     TokenIndex path_last;
     TokenIndex after_path = path(b_, kw, end, path_last);
     if ((word == "struct" || word == "enum" || word == "union") && named) {
+      facts.kind = ItemKind::Type;
       it.is_type = true;
       it.ident = after_kw;
       stop = to_end(b_, after_kw + 1, end, true);
@@ -209,20 +440,19 @@ class Scanner {
       TokenIndex q = after_kw + 1;
       it.ident = after_kw;
       if (is_group(b_, q, end, Delimiter::Brace)) {
-        body = q;
-        name = after_kw;
+        facts.kind = ItemKind::ModuleBody;
+        facts.body = q;
         stop = b_.next(q);
       } else {
+        facts.kind = ItemKind::ModuleFile;
         stop = to_end(b_, q, end, false);
       }
-    } else if (path_last != kNone && is_punct(b_, after_path, end, '!')) {
-      // A macro invocation or `macro_rules! name { ... }`.
-      TokenIndex q = after_path + 1;
-      if (is_any_ident(b_, q, end)) it.ident = q++;
-      if (is_group(b_, q, end, Delimiter::Brace))
-        stop = b_.next(q);
-      else
-        stop = to_end(b_, q, end, false);
+    } else if (path_last != kNone && !is_keyword(text(b_, path_last)) &&
+               is_punct(b_, after_path, end, '!') &&
+               !is_punct(b_, after_path + 1, end, '=')) {
+      facts.kind = ItemKind::Macro;
+      if (is_any_ident(b_, after_path + 1, end)) it.ident = after_path + 1;
+      stop = macro(path_last, after_path, end);
     } else {
       // Items that end with `;` whatever braces they hold, then the rest:
       // functions, impls, traits, extern blocks end at their brace group.
@@ -230,17 +460,153 @@ class Scanner {
           word == "use" || word == "static" || word == "type" ||
           word == "const" ||
           (word == "extern" && is_ident(b_, after_kw, end, "crate"));
+      if (word == "use") facts.kind = ItemKind::Use;
       if (named) it.ident = after_kw;
       stop = to_end(b_, kw, end, !semi_only);
     }
     if (stop <= start) stop = b_.next(start);
     it.keyword = kw < end ? kw : kNone;
     it.rest = TokenRange{start, stop};
-    if (!it.derives.empty()) {
-      it.module = module_path();
-      f_.items.push_back(std::move(it));
+    facts.stop = stop;
+  }
+
+  // Records a derived item, or a derive on something that is not a type,
+  // which the expansion reports as the compiler does.
+  void record(ScannedItem& it, const ItemFacts& facts) {
+    if (it.derives.empty()) return;
+    it.module = module_path();
+    it.cfg = cfg_;
+    it.cfg.insert(it.cfg.end(), facts.cfg.begin(), facts.cfg.end());
+    f_.items.push_back(std::move(it));
+  }
+
+  // `use a::b::*`: names it brings in cannot be seen from this file, unless
+  // it is a standard library's, or the parent module's in this file.
+  void glob_note(const ScannedItem& it) {
+    TokenIndex star = kNone;
+    for (TokenIndex i = it.rest.begin; i < it.rest.end; ++i)
+      if (is_punct(b_, i, it.rest.end, '*')) star = i;
+    if (star == kNone) return;
+    TokenIndex first = it.keyword + 1;
+    if (is_path_sep(b_, first, it.rest.end)) first += 2;
+    std::string_view root =
+        is_any_ident(b_, first, it.rest.end) ? text(b_, first) : "";
+    if (root == "std" || root == "core" || root == "alloc") return;
+    if ((root == "super" || root == "self") && in_inline_module()) return;
+    f_.notes.push_back(ImportNote{
+        star, "glob import `" + one_line(b_, it.keyword, it.rest.end) +
+                  "`: a derive of ours it brings in under another name is "
+                  "not seen"});
+  }
+
+  // The label of an item whose tokens are searched, in item paths.
+  std::string label(const ScannedItem& it) const {
+    if (it.keyword != kNone && text(b_, it.keyword) == "impl") return "{impl}";
+    if (it.ident != kNone) return std::string(bare(text(b_, it.ident)));
+    return std::string();
+  }
+
+  void enter(TokenIndex begin, TokenIndex end, bool items, std::string name,
+             std::string path, const std::vector<std::string>& cfg) {
+    size_t mark = cfg_.size();
+    cfg_.insert(cfg_.end(), cfg.begin(), cfg.end());
+    stack_.push_back(
+        Level{begin, end, items, std::move(name), std::move(path), mark});
+  }
+
+  void module_file(const ScannedItem& it, const ItemFacts& facts) {
+    ModuleDecl m;
+    m.ident = it.ident;
+    m.name = std::string(bare(text(b_, it.ident)));
+    m.path_attr = facts.path_attr;
+    for (size_t i = 1; i < stack_.size(); ++i) {
+      if (!stack_[i].items) return;  // `mod x;` in a function: not followed
+      m.enclosing.emplace_back(stack_[i].name, stack_[i].path_attr);
     }
+    m.cfg = cfg_;
+    m.cfg.insert(m.cfg.end(), facts.cfg.begin(), facts.cfg.end());
+    f_.modules.push_back(std::move(m));
+  }
+
+  // Then what follows the item: a module's or other item's contents are
+  // entered. Returns where the level goes on.
+  TokenIndex after_item(ScannedItem& it, ItemFacts& facts, bool in_tokens) {
+    switch (facts.kind) {
+      case ItemKind::Type:
+      case ItemKind::Macro:
+        record(it, facts);
+        return facts.stop;
+      case ItemKind::Use:
+        if (!in_tokens) glob_note(it);
+        record(it, facts);
+        return facts.stop;
+      case ItemKind::ModuleFile:
+        if (!in_tokens) module_file(it, facts);
+        record(it, facts);
+        return facts.stop;
+      case ItemKind::ModuleBody: {
+        record(it, facts);
+        TokenIndex body = facts.body;
+        std::string name(bare(text(b_, it.ident)));
+        enter(body + 1, b_[body].end, true, name, facts.path_attr, facts.cfg);
+        return facts.stop;
+      }
+      case ItemKind::Other:
+        break;
+    }
+    TokenIndex begin = it.rest.begin, stop = facts.stop;
+    std::string name = label(it);
+    std::vector<std::string> cfg = facts.cfg;
+    record(it, facts);
+    if (in_tokens) return begin;  // the level walks on through its tokens
+    enter(begin, stop, false, name, std::string(), cfg);
     return stop;
+  }
+
+  void item_step() {
+    Level& lv = stack_.back();
+    TokenIndex end = lv.end;
+    ScannedItem it;
+    ItemFacts facts;
+    item(lv.pos, end, it, facts);
+    // `lv` may move when a level is entered: set the position first.
+    TokenIndex stop = facts.stop;
+    lv.pos = stop;
+    after_item(it, facts, false);
+  }
+
+  // The tokens of a function, impl, trait or other item, one at a time,
+  // groups entered: an item starts at an outer attribute, at `mod`, or at a
+  // macro's `!`.
+  void token_step() {
+    Level& lv = stack_.back();
+    TokenIndex p = lv.pos, end = lv.end;
+    bool starts_item =
+        (is_punct(b_, p, end, '#') &&
+         is_group(b_, p + 1, end, Delimiter::Bracket)) ||
+        (is_ident(b_, p, end, "mod") && is_any_ident(b_, p + 1, end) &&
+         is_group(b_, p + 2, end, Delimiter::Brace));
+    if (!starts_item && b_[p].kind == TokenKind::Ident &&
+        !is_keyword(text(b_, p)) && is_punct(b_, p + 1, end, '!') &&
+        (is_any_group(b_, p + 2, end) ||
+         (is_any_ident(b_, p + 2, end) && is_any_group(b_, p + 3, end)))) {
+      lv.pos = macro(p, p + 1, end);
+      return;
+    }
+    if (!starts_item) {
+      lv.pos = p + 1;
+      return;
+    }
+    ScannedItem it;
+    ItemFacts facts;
+    item(p, end, it, facts);
+    if (facts.kind == ItemKind::Other && it.rest.begin == p)
+      facts.stop = p + 1;
+    // `after_item` may enter a level, which moves `lv`: the walk goes on at
+    // the place it returns, in this level.
+    size_t level = stack_.size() - 1;
+    TokenIndex next = after_item(it, facts, true);
+    stack_[level].pos = next > p ? next : p + 1;
   }
 };
 
@@ -250,9 +616,9 @@ void copy_trees(const TokenBuffer& from, TokenIndex begin, TokenIndex end,
   TokenIndex first = static_cast<TokenIndex>(to.tokens.size());
   for (TokenIndex k = begin; k < end; ++k) {
     Token t = from[k];
-    std::string_view text = from.text_of(k);
+    wl::StrView tx = from.text_of(k);
     t.text_off = static_cast<uint32_t>(to.text.size());
-    to.text.append(text.data(), text.size());
+    to.text.append(tx.data(), tx.size());
     t.end = t.end - begin + first;
     to.tokens.push_back(t);
   }
@@ -260,7 +626,9 @@ void copy_trees(const TokenBuffer& from, TokenIndex begin, TokenIndex end,
 
 }  // namespace
 
-void scan_source(std::string_view src, ScannedFile& out) {
+void scan_source(std::string_view src, ScannedFile& out,
+                 const std::string& module,
+                 const std::vector<std::string>& cfg) {
   // A first line `#!...` that does not open an inner attribute is a shebang,
   // which the compiler passes over: blanked, so positions stay.
   std::string blanked;
@@ -281,7 +649,7 @@ void scan_source(std::string_view src, ScannedFile& out) {
     out.lex_error = lexed.error_pos;
     return;
   }
-  Scanner(out).run(lexed.range);
+  Scanner(out, module, cfg).run(lexed.range);
 }
 
 void derive_input(const ScannedFile& file, const ScannedItem& item, size_t k,
@@ -309,6 +677,10 @@ SourcePos span_position(const ScannedFile& file, SpanIndex span,
     span = file.buf[fallback].span;
   SourcePos p = file.positions[span];
   return SourcePos{p.line, p.column + 1};
+}
+
+SourcePos token_position(const ScannedFile& file, TokenIndex at) {
+  return span_position(file, kCallSite, at);
 }
 
 }  // namespace cli

@@ -6,14 +6,17 @@
 //                                           JSON lines {"id": ..., "src": ...}
 //                                           in, one JSON line per input and
 //                                           mode out
-//   wipelet-expand [--plain] FILE.rs...     every derive of ours in whole
-//                                           source files, expanded
-//   wipelet-expand --report [--json] FILE.rs...
+//   wipelet-expand [--plain] PATH...        every derive of ours in whole
+//                                           source files (a directory: every
+//                                           `.rs` file under it), expanded
+//   wipelet-expand --report [--json | --check BASELINE] PATH...
 //                                           what each derived type wipes
 //
 // Exit status of the single form: 0 printed tokens, 2 parse error (message
 // with line and column on stderr), 3 aborted expansion, 1 usage, I/O or
-// input that is not text.
+// input that is not text. The file forms: 0; 2 after an error in a file or
+// a derive; 1 when an input cannot be read or is not text; with --check, 3
+// when the audit changed in a way that fails the check.
 #include <stdio.h>
 #include <string.h>
 
@@ -21,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cargo_wipelet.h"
 #include "cli/cli_io.h"
 #include "cli/expand_file.h"
 #include "cli/expansion.h"
@@ -174,30 +178,61 @@ int run_batch(const char* path, const std::vector<Mode>& modes) {
   return status;
 }
 
+const char kUsage[] =
+    "usage: wipelet-expand --derive MODE [FILE|-]\n"
+    "       wipelet-expand --batch FILE [--derive MODE]\n"
+    "       wipelet-expand [--plain] PATH...\n"
+    "       wipelet-expand --report [--json | --check BASELINE] PATH...\n"
+    "MODE: parse, on-drop, wipelet\n";
+
+const char kHelp[] =
+    "\n"
+    "Runs the Wipelet and WipeletOnDrop derives without a compiler.\n"
+    "\n"
+    "  --derive MODE FILE   one definition: parse and print it back, or expand\n"
+    "                       it with one derive (stdin when FILE is - or absent)\n"
+    "  --batch FILE         JSON lines {\"id\": ..., \"src\": ...}, one answer a\n"
+    "                       line and mode\n"
+    "  PATH...              every derive of ours in whole Rust files, expanded\n"
+    "                       (a directory: every .rs file under it)\n"
+    "  --plain              lay the expansion out without rustfmt\n"
+    "  --report             what each derived type wipes, as Markdown\n"
+    "  --json               the report as JSON\n"
+    "  --check BASELINE     the changes from a JSON report written before\n"
+    "  --help, --version\n"
+    "\n"
+    "For a whole crate, use `cargo wipelet` (cargo wipelet --help).\n"
+    "Exit status: 0; 2 after an error in a file or a derive; 1 when an input\n"
+    "cannot be read or is not text (or for a usage error); with --check, 3\n"
+    "when the audit changed in a way that fails the check.\n";
+
 int usage() {
-  fputs(
-      "usage: wipelet-expand --derive MODE [FILE|-]\n"
-      "       wipelet-expand --batch FILE [--derive MODE]\n"
-      "       wipelet-expand [--plain] FILE.rs...\n"
-      "       wipelet-expand --report [--json] FILE.rs...\n"
-      "MODE: parse, on-drop, wipelet\n",
-      stderr);
+  fputs(kUsage, stderr);
   return 1;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+extern "C" int wipelet_expand_main(int argc, char** argv) {
   const char* mode_arg = nullptr;
   const char* batch = nullptr;
+  const char* check = nullptr;
   bool report = false, json = false, plain = false;
   std::vector<const char*> files;
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
-    if (strcmp(a, "--derive") == 0 && i + 1 < argc) {
+    if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0) {
+      printf("%s%s", kUsage, kHelp);
+      return 0;
+    } else if (strcmp(a, "--version") == 0 || strcmp(a, "-V") == 0) {
+      printf("wipelet-expand %s\n", kVersion);
+      return 0;
+    } else if (strcmp(a, "--derive") == 0 && i + 1 < argc) {
       mode_arg = argv[++i];
     } else if (strcmp(a, "--batch") == 0 && i + 1 < argc) {
       batch = argv[++i];
+    } else if (strcmp(a, "--check") == 0 && i + 1 < argc) {
+      check = argv[++i];
     } else if (strcmp(a, "--report") == 0) {
       report = true;
     } else if (strcmp(a, "--json") == 0) {
@@ -217,16 +252,19 @@ int main(int argc, char** argv) {
     if (!mode_arg || strcmp(mode_arg, m.name) == 0) modes.push_back(m.mode);
   bool file_form = !batch && !mode_arg;
   if (modes.empty() || (batch && !files.empty()) ||
-      (!file_form && (report || json || plain)) ||
+      (!file_form && (report || json || plain || check)) ||
       (mode_arg && !batch && files.size() > 1) ||
-      (file_form && files.empty()) || (json && !report) || (plain && report))
+      (file_form && files.empty()) || ((json || check) && !report) ||
+      (json && check) || (plain && report))
     return usage();
   try {
     if (batch) return run_batch(batch, modes);
     if (mode_arg)
       return run_single(files.empty() ? nullptr : files[0], modes[0]);
-    if (report) return report_files(files, json);
-    return expand_files(files, plain ? Layout::Plain : Layout::Auto);
+    Inputs in;
+    for (const char* f : files) add_path(in, f);
+    if (report) return report_inputs(in, json, check ? check : "");
+    return expand_inputs(in, plain ? Layout::Plain : Layout::Auto);
   } catch (const std::bad_alloc&) {
     fputs("wipelet-expand: out of memory\n", stderr);
   }

@@ -84,12 +84,18 @@ expect batch-wipelet-only 0 \
 input=''
 usage='usage: wipelet-expand --derive MODE [FILE|-]
        wipelet-expand --batch FILE [--derive MODE]
-       wipelet-expand [--plain] FILE.rs...
-       wipelet-expand --report [--json] FILE.rs...
+       wipelet-expand [--plain] PATH...
+       wipelet-expand --report [--json | --check BASELINE] PATH...
 MODE: parse, on-drop, wipelet'
 expect usage 1 '' "$usage" --derive nonsense
 expect json-needs-report 1 '' "$usage" --json x.rs
+expect check-needs-report 1 '' "$usage" --check base.json x.rs
 expect no-arguments 1 '' "$usage"
+# Help on standard output, exit 0; the version from the package.
+out=$("$cli" --help 2>"$errfile")
+result help "$?" 0 "$(head -1 <<<"$out")" 'usage: wipelet-expand --derive MODE [FILE|-]' "$(cat "$errfile")" ''
+version=$(sed -n 's/^version = "\(.*\)"$/\1/p' "$(dirname "$0")/../Cargo.toml")
+expect version 0 "wipelet-expand $version" '' --version
 
 # ---- Input that is not what the CLI expects --------------------------------
 #
@@ -137,7 +143,7 @@ bytes='\n  \n'
 bad_input_case batch-blank 1 'wipelet-expand: IN: no JSON lines' --batch IN
 bad_input_case batch-missing 1 'wipelet-expand: cannot read DIR/none.jsonl: No such file or directory' --batch DIR/none.jsonl
 bytes=''
-bad_input_case file-empty 1 'wipelet-expand: IN: empty input' IN
+bad_input_case file-empty 0 'wipelet-expand: IN: no struct, enum or union derives Wipelet or WipeletOnDrop' IN
 bytes='struct S { a: "x }\n'
 bad_input_case file-does-not-lex 2 'IN:1:15: cannot parse string into token stream' IN
 bytes='fn main() {}\n'
@@ -210,15 +216,44 @@ result deep-modules "$status" 0 "${first:0:43} ... ${first: -28} | $(printf '%s\
   "$(cat "$errfile")" ''
 
 # Several files: a bad one does not stop the others, and the worst outcome
-# decides the exit status.
+# decides the exit status. Inputs are read first, then expanded.
 printf '#[derive(WipeletOnDrop)]\nstruct A(u8);\n' >"$tmp/a.rs"
 printf '#[derive(Wipelet)]\nunion U { a: u8 }\n' >"$tmp/u.rs"
 printf '// \xff\n' >"$tmp/bad.rs"
 "$cli" --plain "$tmp/u.rs" "$tmp/missing.rs" "$tmp/bad.rs" "$tmp/a.rs" >"$tmp/out" 2>"$errfile"
 result files-keep-going "$?" 1 "$(head -1 "$tmp/out")" "// #[derive(WipeletOnDrop)] struct A at $tmp/a.rs:2" \
-  "$(cat "$errfile")" "$tmp/u.rs:1:10: Unsupported untagged union Union { union_token: union, fields: FieldsNamed { named: [Field { ident: a, ty: u8 }] } }
-wipelet-expand: cannot read $tmp/missing.rs: No such file or directory
-$tmp/bad.rs:1:4: invalid UTF-8 (byte 0xFF)"
+  "$(cat "$errfile")" "wipelet-expand: cannot read $tmp/missing.rs: No such file or directory
+$tmp/bad.rs:1:4: invalid UTF-8 (byte 0xFF)
+$tmp/u.rs:1:10: Unsupported untagged union Union { union_token: union, fields: FieldsNamed { named: [Field { ident: a, ty: u8 }] } }"
+
+# A directory: every .rs file under it, in name order; other files left.
+mkdir -p "$tmp/tree/sub"
+printf '#[derive(WipeletOnDrop)]\nstruct B(u8);\n' >"$tmp/tree/sub/b.rs"
+cp "$tmp/a.rs" "$tmp/tree/a.rs"
+printf 'not rust\n' >"$tmp/tree/notes.txt"
+out=$("$cli" --plain "$tmp/tree" 2>"$errfile" | grep '^//')
+result directory "$?" 0 "$out" "// #[derive(WipeletOnDrop)] struct A at $tmp/tree/a.rs:2
+// #[derive(WipeletOnDrop)] struct B at $tmp/tree/sub/b.rs:2" "$(cat "$errfile")" ''
+
+# A file that fails to lex beside a missing one: both in the JSON errors,
+# and no table for them in the Markdown report.
+printf 'fn f( {\n#[derive(Wipelet)] struct S(u8);\n' >"$tmp/x.rs"
+"$cli" --report --json "$tmp/x.rs" "$tmp/missing.rs" >"$tmp/out" 2>/dev/null
+result report-json-errors "$?" 1 "$(cat "$tmp/out")" "{\"types\": [],
+ \"not_expanded\": [],
+ \"notes\": [],
+ \"errors\": [
+  {\"file\": \"$tmp/x.rs\", \"line\": 1, \"column\": 7, \"message\": \"cannot parse string into token stream\"},
+  {\"file\": \"$tmp/missing.rs\", \"line\": null, \"column\": null, \"message\": \"cannot read: No such file or directory\"}
+ ]}" '' ''
+(cd "$tmp" && "$cli" --report missing.rs) >"$tmp/out" 2>/dev/null
+result report-markdown-unreadable "$?" 1 "$(cat "$tmp/out")" "No struct, enum or union derives Wipelet or WipeletOnDrop in the inputs that could be read.
+
+## Errors
+
+| location   | error                                  |
+|------------|----------------------------------------|
+| missing.rs | cannot read: No such file or directory |" '' ''
 
 # Standard input, with a shebang line the compiler would pass over.
 input='#!/usr/bin/env rust-script

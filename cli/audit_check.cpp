@@ -1,0 +1,201 @@
+#include "cli/audit_check.h"
+
+#include <stdio.h>
+
+#include <vector>
+
+#include "cli/cli_io.h"
+#include "cli/json_value.h"
+
+namespace wl {
+namespace cli {
+namespace {
+
+using json::Value;
+
+struct Changes {
+  std::vector<std::string> failing, info;
+
+  void add(bool fails, const std::string& where, const std::string& what) {
+    (fails ? failing : info).push_back(where + " " + what);
+  }
+};
+
+std::string joined(const Value& list, const char* none) {
+  if (list.type != Value::Type::Array) return none;
+  std::string s;
+  for (const Value& v : list.items) s += (s.empty() ? "" : ", ") + v.str;
+  return s.empty() ? std::string("\"\"") : s;
+}
+
+bool contains(const Value& list, const std::string& s) {
+  for (const Value& v : list.items)
+    if (v.str == s) return true;
+  return false;
+}
+
+// What identifies a type from one report to the next: its crate target and
+// path (or, for files given by name, its file), and its cfg predicates.
+std::string key_of(const Value& t) {
+  std::string k = t["package"].is_null()
+                      ? t["file"].str
+                      : t["package"].str + "\n" + t["target"].str;
+  k += "\n" + t["name"].str;
+  for (const Value& c : t["cfg"].items) k += "\n" + c.str;
+  return k;
+}
+
+std::string where(const Value& t, const Value& line) {
+  return t["file"].str + ":" + std::to_string(static_cast<long>(line.number));
+}
+
+const Value* find_named(const Value& list, const std::string& name) {
+  for (const Value& v : list.items)
+    if (v["name"].str == name) return &v;
+  return nullptr;
+}
+
+// Fields (or variants) `was` against `now`, named `prefix` + name +
+// `suffix`: each newly skipped one fails, as does a new skipped one.
+void diff_members(const Value& type, const Value& was, const Value& now,
+                  const std::string& prefix, const char* kind,
+                  Changes& out) {
+  for (const Value& n : now.items) {
+    std::string name = prefix + n["name"].str;
+    const std::string& status = n["status"].str;
+    const Value* w = find_named(was, n["name"].str);
+    if (!w) {
+      out.add(status == "skipped", where(type, n["line"]),
+              name + ": new " + kind + ", " + status);
+    } else if (w->operator[]("status").str != status) {
+      out.add(status == "skipped", where(type, n["line"]),
+              name + ": " + w->operator[]("status").str + " -> " + status);
+    }
+  }
+  for (const Value& w : was.items)
+    if (!find_named(now, w["name"].str))
+      out.add(false, where(type, type["line"]),
+              prefix + w["name"].str + ": " + kind + " removed");
+}
+
+void diff_type(const Value& was, const Value& now, Changes& out) {
+  const std::string& name = now["name"].str;
+  std::string at = where(now, now["line"]);
+  if (was["file"].str != now["file"].str || was["line"].number != now["line"].number)
+    out.add(false, at, name + ": moved from " + where(was, was["line"]));
+  bool lost = false;
+  for (const Value& d : was["derives"].items) lost |= !contains(now["derives"], d.str);
+  if (joined(was["derives"], "") != joined(now["derives"], ""))
+    out.add(lost, at,
+            name + ": derives " + joined(was["derives"], "nothing") + " -> " +
+                joined(now["derives"], "nothing"));
+  const Value& wo = was["options"];
+  const Value& no = now["options"];
+  if (!wo.is_null() && !no.is_null()) {
+    std::string wb = joined(wo["bound"], "none"), nb = joined(no["bound"], "none");
+    if (wb != nb) out.add(true, at, name + ": bound " + wb + " -> " + nb);
+    if (wo["drop"].boolean != no["drop"].boolean)
+      out.add(false, at,
+              name + ": drop option " + (no["drop"].boolean ? "added" : "removed"));
+  }
+  for (const Value& b : was["inferred_bounds"].items)
+    if (!no.is_null() && !contains(now["inferred_bounds"], b.str))
+      out.add(true, at, name + ": inferred bound " + b.str + " gone");
+  for (const Value& b : now["inferred_bounds"].items)
+    if (!wo.is_null() && !contains(was["inferred_bounds"], b.str))
+      out.add(false, at, name + ": inferred bound " + b.str + " new");
+  if (now["kind"].str == "enum") {
+    diff_members(now, was["variants"], now["variants"], name + "::", "variant",
+                 out);
+    for (const Value& v : now["variants"].items)
+      if (const Value* w = find_named(was["variants"], v["name"].str))
+        diff_members(now, w->operator[]("fields"), v["fields"],
+                     name + "::" + v["name"].str + ".", "field", out);
+  } else {
+    diff_members(now, was["fields"], now["fields"], name + ".", "field", out);
+  }
+}
+
+bool read_report(const std::string& text, Value& out, std::string& error) {
+  if (!json::parse(text, out, error)) return false;
+  if (out["types"].type != Value::Type::Array) {
+    error = "not an audit report (no \"types\" list)";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int check_against(const std::string& baseline_path,
+                  const std::string& current) {
+  std::string text, error;
+  Value was, now;
+  if (!read_input(baseline_path.c_str(), text, error)) {
+    fprintf(stderr, "wipelet-expand: cannot read the baseline %s: %s\n",
+            baseline_path.c_str(), error.c_str());
+    return 1;
+  }
+  if (!read_report(text, was, error)) {
+    fprintf(stderr, "wipelet-expand: %s: %s\n", baseline_path.c_str(),
+            error.c_str());
+    return 1;
+  }
+  if (!read_report(current, now, error)) {  // not reached: we wrote it
+    fprintf(stderr, "wipelet-expand: the report of now: %s\n", error.c_str());
+    return 1;
+  }
+  Changes changes;
+  std::vector<bool> matched(now["types"].items.size(), false);
+  for (const Value& w : was["types"].items) {
+    std::string key = key_of(w);
+    const Value* n = nullptr;
+    for (size_t i = 0; i < matched.size() && !n; ++i)
+      if (!matched[i] && key_of(now["types"].items[i]) == key) {
+        matched[i] = true;
+        n = &now["types"].items[i];
+      }
+    if (n)
+      diff_type(w, *n, changes);
+    else
+      changes.add(true, where(w, w["line"]),
+                  w["name"].str + ": derives " + joined(w["derives"], "") +
+                      " -> nothing");
+  }
+  for (size_t i = 0; i < matched.size(); ++i) {
+    if (matched[i]) continue;
+    const Value& n = now["types"].items[i];
+    changes.add(false, where(n, n["line"]),
+                n["name"].str + ": new type, derives " +
+                    joined(n["derives"], ""));
+    // Its skipped fields and variants are new skipped ones.
+    std::vector<std::pair<std::string, const Value*>> members;
+    for (const Value& f : n["fields"].items)
+      members.emplace_back(n["name"].str + "." + f["name"].str, &f);
+    for (const Value& v : n["variants"].items) {
+      members.emplace_back(n["name"].str + "::" + v["name"].str, &v);
+      if (v["status"].str != "skipped")
+        for (const Value& f : v["fields"].items)
+          members.emplace_back(
+              n["name"].str + "::" + v["name"].str + "." + f["name"].str, &f);
+    }
+    for (const auto& m : members)
+      if (m.second->operator[]("status").str == "skipped")
+        changes.add(true, where(n, m.second->operator[]("line")),
+                    m.first + ": new, skipped");
+  }
+  std::string out;
+  for (const std::string& line : changes.failing) out += line + "\n";
+  for (const std::string& line : changes.info) out += "info: " + line + "\n";
+  if (changes.failing.empty() && changes.info.empty())
+    out += "wipelet audit: no changes from " + baseline_path + "\n";
+  else
+    out += "wipelet audit: " + std::to_string(changes.failing.size()) +
+           " change(s) fail the check, " + std::to_string(changes.info.size()) +
+           " for information (baseline " + baseline_path + ")\n";
+  fwrite(out.data(), 1, out.size(), stdout);
+  return changes.failing.empty() ? 0 : 3;
+}
+
+}  // namespace cli
+}  // namespace wl
