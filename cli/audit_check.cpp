@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/cli_io.h"
+#include "cli/expand_file.h"
 #include "cli/json_value.h"
 
 namespace wl {
@@ -58,8 +59,7 @@ const Value* find_named(const Value& list, const std::string& name) {
 // Fields (or variants) `was` against `now`, named `prefix` + name +
 // `suffix`: each newly skipped one fails, as does a new skipped one.
 void diff_members(const Value& type, const Value& was, const Value& now,
-                  const std::string& prefix, const char* kind,
-                  Changes& out) {
+                  const std::string& prefix, const char* kind, Changes& out) {
   for (const Value& n : now.items) {
     std::string name = prefix + n["name"].str;
     const std::string& status = n["status"].str;
@@ -81,10 +81,12 @@ void diff_members(const Value& type, const Value& was, const Value& now,
 void diff_type(const Value& was, const Value& now, Changes& out) {
   const std::string& name = now["name"].str;
   std::string at = where(now, now["line"]);
-  if (was["file"].str != now["file"].str || was["line"].number != now["line"].number)
+  if (was["file"].str != now["file"].str ||
+      was["line"].number != now["line"].number)
     out.add(false, at, name + ": moved from " + where(was, was["line"]));
   bool lost = false;
-  for (const Value& d : was["derives"].items) lost |= !contains(now["derives"], d.str);
+  for (const Value& d : was["derives"].items)
+    lost |= !contains(now["derives"], d.str);
   if (joined(was["derives"], "") != joined(now["derives"], ""))
     out.add(lost, at,
             name + ": derives " + joined(was["derives"], "nothing") + " -> " +
@@ -92,11 +94,13 @@ void diff_type(const Value& was, const Value& now, Changes& out) {
   const Value& wo = was["options"];
   const Value& no = now["options"];
   if (!wo.is_null() && !no.is_null()) {
-    std::string wb = joined(wo["bound"], "none"), nb = joined(no["bound"], "none");
+    std::string wb = joined(wo["bound"], "none"),
+                nb = joined(no["bound"], "none");
     if (wb != nb) out.add(true, at, name + ": bound " + wb + " -> " + nb);
     if (wo["drop"].boolean != no["drop"].boolean)
-      out.add(false, at,
-              name + ": drop option " + (no["drop"].boolean ? "added" : "removed"));
+      out.add(
+          false, at,
+          name + ": drop option " + (no["drop"].boolean ? "added" : "removed"));
   }
   for (const Value& b : was["inferred_bounds"].items)
     if (!no.is_null() && !contains(now["inferred_bounds"], b.str))
@@ -107,10 +111,13 @@ void diff_type(const Value& was, const Value& now, Changes& out) {
   if (now["kind"].str == "enum") {
     diff_members(now, was["variants"], now["variants"], name + "::", "variant",
                  out);
+    // A variant newly skipped is one line, not one more for each field.
     for (const Value& v : now["variants"].items)
       if (const Value* w = find_named(was["variants"], v["name"].str))
-        diff_members(now, w->operator[]("fields"), v["fields"],
-                     name + "::" + v["name"].str + ".", "field", out);
+        if (v["status"].str != "skipped" ||
+            w->operator[]("status").str == "skipped")
+          diff_members(now, w->operator[]("fields"), v["fields"],
+                       name + "::" + v["name"].str + ".", "field", out);
   } else {
     diff_members(now, was["fields"], now["fields"], name + ".", "field", out);
   }
@@ -132,17 +139,17 @@ int check_against(const std::string& baseline_path,
   std::string text, error;
   Value was, now;
   if (!read_input(baseline_path.c_str(), text, error)) {
-    fprintf(stderr, "wipelet-expand: cannot read the baseline %s: %s\n",
+    fprintf(stderr, "%s: cannot read the baseline %s: %s\n", program_name,
             baseline_path.c_str(), error.c_str());
     return 1;
   }
   if (!read_report(text, was, error)) {
-    fprintf(stderr, "wipelet-expand: %s: %s\n", baseline_path.c_str(),
+    fprintf(stderr, "%s: %s: %s\n", program_name, baseline_path.c_str(),
             error.c_str());
     return 1;
   }
   if (!read_report(current, now, error)) {  // not reached: we wrote it
-    fprintf(stderr, "wipelet-expand: the report of now: %s\n", error.c_str());
+    fprintf(stderr, "%s: the report of now: %s\n", program_name, error.c_str());
     return 1;
   }
   Changes changes;
@@ -165,9 +172,9 @@ int check_against(const std::string& baseline_path,
   for (size_t i = 0; i < matched.size(); ++i) {
     if (matched[i]) continue;
     const Value& n = now["types"].items[i];
-    changes.add(false, where(n, n["line"]),
-                n["name"].str + ": new type, derives " +
-                    joined(n["derives"], ""));
+    changes.add(
+        false, where(n, n["line"]),
+        n["name"].str + ": new type, derives " + joined(n["derives"], ""));
     // Its skipped fields and variants are new skipped ones.
     std::vector<std::pair<std::string, const Value*>> members;
     for (const Value& f : n["fields"].items)

@@ -61,8 +61,10 @@ const char kHelp[] =
     "  --json                 (report) the audit as JSON\n"
     "  --check BASELINE       (report) the changes from a JSON audit written\n"
     "                         before, one a line; fails when a type stops\n"
-    "                         deriving, a field or variant becomes or is added\n"
-    "                         skipped, a bound changes or an inferred one goes\n"
+    "                         deriving, a field or variant becomes or is "
+    "added\n"
+    "                         skipped, a bound changes or an inferred one "
+    "goes\n"
     "  -h, --help, -V, --version\n"
     "\n"
     "In CI:\n"
@@ -155,9 +157,8 @@ bool has_kind(const json::Value& target, const char* kind) {
 }
 
 bool is_library(const json::Value& target) {
-  static const char* const kLibKinds[] = {"lib",       "rlib",     "dylib",
-                                          "cdylib",    "staticlib",
-                                          "proc-macro"};
+  static const char* const kLibKinds[] = {"lib",    "rlib",      "dylib",
+                                          "cdylib", "staticlib", "proc-macro"};
   for (const char* k : kLibKinds)
     if (has_kind(target, k)) return true;
   return false;
@@ -261,6 +262,7 @@ bool add_targets(const Options& o, Inputs& in) {
             error.c_str());
     return false;
   }
+  in.root = real_path(meta["workspace_root"].str);
   std::vector<const json::Value*> members;
   for (const json::Value& p : meta["packages"].items)
     for (const json::Value& id : meta["workspace_members"].items)
@@ -319,6 +321,7 @@ bool add_targets(const Options& o, Inputs& in) {
 extern "C" int wipelet_cargo_main(int argc, char** argv) {
   using namespace wl::cli;
   try {
+    program_name = "cargo-wipelet";
     Options o;
     int status = 1;
     if (!parse_options(argc, argv, o, status)) return status;
@@ -329,6 +332,8 @@ extern "C" int wipelet_cargo_main(int argc, char** argv) {
     return expand_inputs(in, o.plain ? Layout::Plain : Layout::Auto);
   } catch (const std::bad_alloc&) {
     fputs("cargo-wipelet: out of memory\n", stderr);
+  } catch (...) {  // nothing may unwind into the Rust caller
+    fputs("cargo-wipelet: internal error\n", stderr);
   }
   return 1;
 }

@@ -15,6 +15,9 @@
 
 namespace wl {
 namespace cli {
+
+const char* program_name = "wipelet-expand";
+
 namespace {
 
 const char kNoDerives[] =
@@ -92,12 +95,13 @@ std::string normal(const std::string& path) {
   return s.empty() ? "." : s;
 }
 
-// A crate's path as shown: relative to the working directory when under it.
-std::string shown(const std::string& path) {
+// A crate's path as shown: relative to `root` (or the working directory)
+// when under it.
+std::string shown(const std::string& path, const std::string& root) {
   char buf[PATH_MAX];
   std::string p = normal(path);
-  if (!getcwd(buf, sizeof buf)) return p;
-  std::string cwd = buf;
+  if (root.empty() && !getcwd(buf, sizeof buf)) return p;
+  std::string cwd = root.empty() ? std::string(buf) : normal(root);
   if (p.size() > cwd.size() && p.compare(0, cwd.size(), cwd) == 0 &&
       p[cwd.size()] == '/')
     return p.substr(cwd.size() + 1);
@@ -111,7 +115,7 @@ SourceUnit* load(Inputs& in, const char* path, const std::string& name,
                  const std::string& package, const std::string& target) {
   std::string text, error;
   if (!read_input(path, text, error)) {
-    fprintf(stderr, "wipelet-expand: cannot read %s: %s\n", name.c_str(),
+    fprintf(stderr, "%s: cannot read %s: %s\n", program_name, name.c_str(),
             error.c_str());
     in.errors.push_back(InputError{name, 0, 0, "cannot read: " + error});
     in.status = 1;
@@ -132,7 +136,7 @@ SourceUnit* load(Inputs& in, const char* path, const std::string& name,
     return nullptr;
   }
   if (!in.crate_mode && unit->scan.items.empty() && unit->scan.unseen.empty())
-    fprintf(stderr, "wipelet-expand: %s: %s\n", name.c_str(), kNoDerives);
+    fprintf(stderr, "%s: %s: %s\n", program_name, name.c_str(), kNoDerives);
   in.files.push_back(std::move(unit));
   return in.files.back().get();
 }
@@ -170,7 +174,8 @@ void add_path(Inputs& in, const char* path) {
 
 void add_crate_target(Inputs& in, const std::string& root,
                       const std::string& package, const std::string& target) {
-  std::vector<ModuleFile> pending{ModuleFile{root, true, std::string()}};
+  std::vector<ModuleFile> pending{
+      ModuleFile{real_path(root), true, std::string()}};
   std::vector<std::vector<std::string>> pending_cfg{{}};
   while (!pending.empty()) {
     ModuleFile mf = std::move(pending.back());
@@ -179,7 +184,7 @@ void add_crate_target(Inputs& in, const std::string& root,
     pending_cfg.pop_back();
     std::string real = real_path(mf.path);
     if (!in.loaded.insert(real).second) continue;
-    std::string name = shown(mf.path);
+    std::string name = shown(mf.path, in.root);
     SourceUnit* unit =
         load(in, mf.path.c_str(), name, mf.module, cfg, package, target);
     if (!unit) continue;
@@ -216,7 +221,7 @@ void add_crate_target(Inputs& in, const std::string& root,
       if (next.path.empty() || !is_file(next.path)) {
         std::string looked;
         for (const std::string& t : tried)
-          looked += (looked.empty() ? "" : " or ") + shown(t);
+          looked += (looked.empty() ? "" : " or ") + shown(t, in.root);
         add_error(in, name, token_position(unit->scan, m.ident),
                   "file not found for module `" + m.name + "` (looked for " +
                       looked + ")",
@@ -229,11 +234,25 @@ void add_crate_target(Inputs& in, const std::string& root,
   }
 }
 
+void prune_notes(Inputs& in) {
+  for (const auto& u : in.files)
+    for (const ImportNote& n : u->scan.notes)
+      if (n.kind == ImportNote::Kind::Rename) return;
+  for (const auto& u : in.files) {
+    std::vector<ImportNote>& notes = u->scan.notes;
+    notes.erase(std::remove_if(notes.begin(), notes.end(),
+                               [](const ImportNote& n) {
+                                 return n.kind == ImportNote::Kind::CrateGlob;
+                               }),
+                notes.end());
+  }
+}
+
 void note_when_no_derives(const Inputs& in) {
   if (!in.crate_mode) return;
   for (const auto& u : in.files)
     if (!u->scan.items.empty() || !u->scan.unseen.empty()) return;
-  fprintf(stderr, "wipelet-expand: %s in %zu files\n", kNoDerives,
+  fprintf(stderr, "%s: %s in %zu files\n", program_name, kNoDerives,
           in.files.size());
 }
 
@@ -253,7 +272,8 @@ std::string derive_label(const DeriveUse& d) {
 
 std::string cfg_label(const std::vector<std::string>& cfg) {
   std::string s;
-  for (const std::string& c : cfg) s += (s.empty() ? "cfg(" : ", cfg(") + c + ")";
+  for (const std::string& c : cfg)
+    s += (s.empty() ? "cfg(" : ", cfg(") + c + ")";
   return s;
 }
 
@@ -291,6 +311,7 @@ DeriveResult run_item_derive(const ScannedFile& file, const ScannedItem& item,
 int expand_inputs(Inputs& in, Layout layout) {
   std::string rustfmt = layout == Layout::Auto ? find_rustfmt() : "";
   bool printed = false;
+  prune_notes(in);
   for (const auto& unit : in.files) {
     const ScannedFile& file = unit->scan;
     const std::string& name = unit->name;

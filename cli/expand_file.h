@@ -14,7 +14,10 @@
 namespace wl {
 namespace cli {
 
-enum class Layout { Auto, Plain };  // Auto: rustfmt when on PATH
+enum class Layout { Auto, Plain };
+
+// The program's name in its messages: `wipelet-expand` or `cargo-wipelet`.
+extern const char* program_name;  // Auto: rustfmt when on PATH
 
 // An input that could not be read, is not text, does not lex, or a
 // derive's error: `line` 0 when there is no place in the file.
@@ -41,6 +44,8 @@ struct Inputs {
   std::vector<InputError> errors;
   int status = 0;
   bool crate_mode = false;  // one "no derives" message for all, not per file
+  std::string root;         // a crate's files are shown relative to it (the
+                            // workspace root), else to the working directory
   std::set<std::string> loaded;  // real paths, so a file is scanned once
 };
 
@@ -53,6 +58,10 @@ void add_path(Inputs& in, const char* path);
 // or `#[path]`).
 void add_crate_target(Inputs& in, const std::string& root,
                       const std::string& package, const std::string& target);
+
+// Drops the notes on globs of the crate's own modules when no input renames
+// a derive: then such a glob cannot bring in one under another name.
+void prune_notes(Inputs& in);
 
 // The "no derives" message, when no input has a derive, seen or unseen.
 void note_when_no_derives(const Inputs& in);

@@ -83,12 +83,26 @@ struct Parser {
       if (i >= s.size()) break;
       char e = s[i++];
       switch (e) {
-        case '"': case '\\': case '/': out += e; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
+        case '"':
+        case '\\':
+        case '/':
+          out += e;
+          break;
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
         case 'u': {
           unsigned long c1 = 0;
           if (!hex4(c1)) return false;
@@ -159,14 +173,15 @@ struct Parser {
       v.type = Value::Type::String;
       return string(v.str);
     }
-    if (c == 't') return v.type = Value::Type::Bool, v.boolean = true, word("true");
+    if (c == 't')
+      return v.type = Value::Type::Bool, v.boolean = true, word("true");
     if (c == 'f') return v.type = Value::Type::Bool, word("false");
     if (c == 'n') return word("null");
     if (c == '-' || (c >= '0' && c <= '9')) {
       std::string num;
-      while (i < s.size() && (s[i] == '-' || s[i] == '+' || s[i] == '.' ||
-                              s[i] == 'e' || s[i] == 'E' ||
-                              (s[i] >= '0' && s[i] <= '9')))
+      while (i < s.size() &&
+             (s[i] == '-' || s[i] == '+' || s[i] == '.' || s[i] == 'e' ||
+              s[i] == 'E' || (s[i] >= '0' && s[i] <= '9')))
         num += s[i++];
       char* end;
       v.type = Value::Type::Number;

@@ -260,8 +260,8 @@ void print_markdown(const std::vector<TypeRow>& types,
     s += errors.empty() ? ".\n" : " in the inputs that could be read.\n";
   }
   if (!types.empty()) {
-    Table derived({"location", "type", "derives", "options",
-                   "inferred bounds"});
+    Table derived(
+        {"location", "type", "derives", "options", "inferred bounds"});
     for (const TypeRow& t : types) {
       std::vector<std::string> r{location(t.file, t.line), type_cell(t),
                                  derives_cell(t)};
@@ -279,16 +279,18 @@ void print_markdown(const std::vector<TypeRow>& types,
         opts += t.bound.empty() ? "no predicates" : code_list(t.bound);
       }
       r.push_back(opts.empty() ? "none" : opts);
-      std::string inferred = t.inferred.empty() ? "none" : code_list(t.inferred);
-      if (t.has_bound && !t.inferred.empty()) inferred += " (replaced by `bound`)";
+      std::string inferred =
+          t.inferred.empty() ? "none" : code_list(t.inferred);
+      if (t.has_bound && !t.inferred.empty())
+        inferred += " (replaced by `bound`)";
       r.push_back(inferred);
       derived.add(std::move(r));
     }
     s += "## Derived types\n\n";
     derived.print(s);
 
-    Table fields({"location", "type", "variant", "field", "field type",
-                  "status"});
+    Table fields(
+        {"location", "type", "variant", "field", "field type", "status"});
     auto field_row = [&](const TypeRow& t, const std::string& variant,
                          const FieldRow& f, bool variant_skipped) {
       fields.add({location(t.file, f.line), cell_code(t.name), variant,
@@ -510,6 +512,7 @@ std::string json_report(const std::vector<TypeRow>& types,
 int report_inputs(Inputs& in, bool json, const std::string& baseline) {
   std::vector<TypeRow> types;
   std::vector<PlaceRow> unseen, notes;
+  prune_notes(in);
   for (const auto& unit : in.files) {
     const ScannedFile& file = unit->scan;
     for (const ScannedItem& item : file.items) {
@@ -522,16 +525,16 @@ int report_inputs(Inputs& in, bool json, const std::string& baseline) {
       }
     }
     for (const UnseenDerive& u : file.unseen)
-      unseen.push_back(PlaceRow{unit->name, token_position(file, u.at),
-                                u.derive, u.reason});
+      unseen.push_back(
+          PlaceRow{unit->name, token_position(file, u.at), u.derive, u.reason});
     for (const ImportNote& n : file.notes)
       notes.push_back(
           PlaceRow{unit->name, token_position(file, n.at), "", n.text});
   }
   note_when_no_derives(in);
   if (!baseline.empty()) {
-    int changed = check_against(baseline,
-                                json_report(types, unseen, notes, in.errors));
+    int changed =
+        check_against(baseline, json_report(types, unseen, notes, in.errors));
     if (changed == 1) return 1;
     if (in.status != 0) return in.status;
     return changed;

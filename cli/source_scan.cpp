@@ -57,11 +57,11 @@ std::string_view bare(std::string_view ident) {
 // A word that cannot name a macro: `if !(a) {}` is no invocation.
 bool is_keyword(std::string_view w) {
   static const char* const kWords[] = {
-      "as",   "break", "const", "continue", "crate", "else",   "enum",
-      "fn",   "for",   "if",    "impl",     "in",    "let",    "loop",
-      "match", "mod",  "move",  "mut",      "pub",   "ref",    "return",
-      "static", "struct", "trait", "type",  "unsafe", "use",   "where",
-      "while", "async", "await", "dyn",    "yield"};
+      "as",     "break",  "const", "continue", "crate",  "else", "enum",
+      "fn",     "for",    "if",    "impl",     "in",     "let",  "loop",
+      "match",  "mod",    "move",  "mut",      "pub",    "ref",  "return",
+      "static", "struct", "trait", "type",     "unsafe", "use",  "where",
+      "while",  "async",  "await", "dyn",      "yield"};
   for (const char* k : kWords)
     if (w == k) return true;
   return false;
@@ -191,18 +191,18 @@ void collect_renames(const TokenBuffer& b, TokenRange all, DeriveNames& names,
       in_use = false;
     } else if (in_use && b[i].kind == TokenKind::Ident &&
                is_ident(b, i + 1, all.end, "as") &&
-               is_any_ident(b, i + 2, all.end) &&
-               text(b, i + 2) != "_") {
+               is_any_ident(b, i + 2, all.end) && text(b, i + 2) != "_") {
       const Derive* d = names.find(text(b, i));
       if (!d) continue;
       std::string alias(bare(text(b, i + 2)));
       std::string from(text(b, i));
       names.names.emplace_back(alias, *d);
-      notes.push_back(ImportNote{
-          i + 2, "`" + from + " as " + alias + "` renames the derive `" +
-                     derive_name(*d) + "`: `derive(" + alias +
-                     ")` is followed in this file, not in the files that "
-                     "import it from here"});
+      notes.push_back(
+          ImportNote{ImportNote::Kind::Rename, i + 2,
+                     "`" + from + " as " + alias + "` renames the derive `" +
+                         derive_name(*d) + "`: `derive(" + alias +
+                         ")` is followed in this file, not in the files that "
+                         "import it from here"});
     }
   }
 }
@@ -291,11 +291,9 @@ class Scanner {
       if (q != start && (q == end || is_punct(b_, q, end, ','))) {
         if (const Derive* d = names_.find(text(b_, last))) {
           std::string written(text(b_, last));
-          item.derives.push_back(DeriveUse{*d, start, attr,
-                                           written == derive_name(*d)
-                                               ? std::string()
-                                               : written,
-                                           cfg_attr});
+          item.derives.push_back(DeriveUse{
+              *d, start, attr,
+              written == derive_name(*d) ? std::string() : written, cfg_attr});
         }
       }
       while (q < end && !is_punct(b_, q, end, ',')) q = b_.next(q);
@@ -306,9 +304,8 @@ class Scanner {
   // `cfg_attr(PREDICATE, ATTR, ...)` in `group`: the derive lists among its
   // attributes, nested `cfg_attr`s included (to a bounded depth), with the
   // predicates that guard them.
-  void cfg_attr_derives(TokenIndex group, const std::string& outer,
-                        size_t attr, ScannedItem& item,
-                        int depth = 0) const {
+  void cfg_attr_derives(TokenIndex group, const std::string& outer, size_t attr,
+                        ScannedItem& item, int depth = 0) const {
     if (depth > kMaxCfgAttrNesting) return;
     TokenIndex end = b_[group].end, q = group + 1;
     TokenIndex first_end = q;
@@ -357,7 +354,8 @@ class Scanner {
       for (TokenIndex q = i + 2; q < list_end; ++q)
         if (b_[q].kind == TokenKind::Ident && names_.find(text(b_, q)) &&
             !is_path_sep(b_, q + 1, list_end))
-          f_.unseen.push_back(UnseenDerive{q, std::string(text(b_, q)), reason});
+          f_.unseen.push_back(
+              UnseenDerive{q, std::string(text(b_, q)), reason});
     }
   }
 
@@ -493,10 +491,12 @@ class Scanner {
         is_any_ident(b_, first, it.rest.end) ? text(b_, first) : "";
     if (root == "std" || root == "core" || root == "alloc") return;
     if ((root == "super" || root == "self") && in_inline_module()) return;
+    bool in_crate = root == "super" || root == "self" || root == "crate";
     f_.notes.push_back(ImportNote{
-        star, "glob import `" + one_line(b_, it.keyword, it.rest.end) +
-                  "`: a derive of ours it brings in under another name is "
-                  "not seen"});
+        in_crate ? ImportNote::Kind::CrateGlob : ImportNote::Kind::Glob, star,
+        "glob import `" + one_line(b_, it.keyword, it.rest.end) +
+            "`: a derive of ours it brings in under another name is "
+            "not seen"});
   }
 
   // The label of an item whose tokens are searched, in item paths.
@@ -600,8 +600,7 @@ class Scanner {
     ScannedItem it;
     ItemFacts facts;
     item(p, end, it, facts);
-    if (facts.kind == ItemKind::Other && it.rest.begin == p)
-      facts.stop = p + 1;
+    if (facts.kind == ItemKind::Other && it.rest.begin == p) facts.stop = p + 1;
     // `after_item` may enter a level, which moves `lv`: the walk goes on at
     // the place it returns, in this level.
     size_t level = stack_.size() - 1;

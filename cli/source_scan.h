@@ -18,20 +18,20 @@ namespace cli {
 // One name in a `#[derive(...)]` list that is one of our derives.
 struct DeriveUse {
   Derive derive;
-  TokenIndex path;  // first token of the name as written
-  size_t attr;      // the attribute it stands in (index into `attrs`)
-  std::string name;       // as written, when a `use` renamed it
-  std::string cfg_attr;   // the predicate of the `cfg_attr` it came from
+  TokenIndex path;       // first token of the name as written
+  size_t attr;           // the attribute it stands in (index into `attrs`)
+  std::string name;      // as written, when a `use` renamed it
+  std::string cfg_attr;  // the predicate of the `cfg_attr` it came from
 };
 
 // An item whose derive attributes name `Wipelet` or `WipeletOnDrop`.
 struct ScannedItem {
-  wl::Vec<TokenIndex> attrs;   // `#` of each outer attribute, in order
-  TokenRange rest;             // the item after its outer attributes
-  TokenIndex keyword = kNone;  // `struct`, `enum`, `union`, or `fn`...
-  TokenIndex ident = kNone;    // the item's name, when it has one
-  bool is_type = false;        // a struct, enum or union
-  std::string module;          // enclosing modules and items, `a::f`
+  wl::Vec<TokenIndex> attrs;     // `#` of each outer attribute, in order
+  TokenRange rest;               // the item after its outer attributes
+  TokenIndex keyword = kNone;    // `struct`, `enum`, `union`, or `fn`...
+  TokenIndex ident = kNone;      // the item's name, when it has one
+  bool is_type = false;          // a struct, enum or union
+  std::string module;            // enclosing modules and items, `a::f`
   std::vector<std::string> cfg;  // `#[cfg(...)]` predicates on it or around it
   std::vector<DeriveUse> derives;
 };
@@ -45,6 +45,13 @@ struct UnseenDerive {
 
 // Something the reader of the audit should know about the file's imports.
 struct ImportNote {
+  enum class Kind {
+    Rename,
+    Glob,
+    CrateGlob
+  };  // CrateGlob: `self::`,
+      // `super::`, `crate::`
+  Kind kind;
   TokenIndex at;
   std::string text;
 };

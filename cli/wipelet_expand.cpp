@@ -189,11 +189,15 @@ const char kHelp[] =
     "\n"
     "Runs the Wipelet and WipeletOnDrop derives without a compiler.\n"
     "\n"
-    "  --derive MODE FILE   one definition: parse and print it back, or expand\n"
-    "                       it with one derive (stdin when FILE is - or absent)\n"
-    "  --batch FILE         JSON lines {\"id\": ..., \"src\": ...}, one answer a\n"
+    "  --derive MODE FILE   one definition: parse and print it back, or "
+    "expand\n"
+    "                       it with one derive (stdin when FILE is - or "
+    "absent)\n"
+    "  --batch FILE         JSON lines {\"id\": ..., \"src\": ...}, one answer "
+    "a\n"
     "                       line and mode\n"
-    "  PATH...              every derive of ours in whole Rust files, expanded\n"
+    "  PATH...              every derive of ours in whole Rust files, "
+    "expanded\n"
     "                       (a directory: every .rs file under it)\n"
     "  --plain              lay the expansion out without rustfmt\n"
     "  --report             what each derived type wipes, as Markdown\n"
@@ -267,6 +271,8 @@ extern "C" int wipelet_expand_main(int argc, char** argv) {
     return expand_inputs(in, plain ? Layout::Plain : Layout::Auto);
   } catch (const std::bad_alloc&) {
     fputs("wipelet-expand: out of memory\n", stderr);
+  } catch (...) {  // nothing may unwind into the Rust caller
+    fputs("wipelet-expand: internal error\n", stderr);
   }
   return 1;
 }

@@ -129,30 +129,47 @@ def main():
 
         ours = subprocess.run([cli, "--plain", path], capture_output=True,
                               text=True)
-        chunks = re.split(r"^// #\[derive\((\w+)\)\].*\n", ours.stdout,
+        chunks = re.split(r"^// #\[derive\((\w+)\)\](.*)\n", ours.stdout,
                           flags=re.M)
         pos = 0
         kinds = {"Wipelet": 0, "WipeletOnDrop": 0}
-        for derive, text in zip(chunks[1::2], chunks[2::2]):
-            kinds[derive] += 1
+        # Derives under cfg or cfg_attr, and those inside macros, which the
+        # compiler may or may not expand.
+        maybe = {"Wipelet": 0, "WipeletOnDrop": 0}
+        for derive, comment, text in zip(chunks[1::3], chunks[2::3],
+                                         chunks[3::3]):
             mine = tokens(rust_tokens, text)
             at = find(theirs, mine, pos)
+            if ", under cfg" in comment:
+                maybe[derive] += 1
+                if at >= 0:
+                    pos = at + len(mine)
+                continue
+            kinds[derive] += 1
             if at < 0:
                 problems.append(f"expansion #{kinds[derive]} of {derive} not "
                                 f"in the compiler's output:\n{text}")
             else:
                 pos = at + len(mine)
+        for m in re.finditer(r": not expanded: derive\((\w+)\)", ours.stderr):
+            if m.group(1) in maybe:
+                maybe[m.group(1)] += 1
         for derive in kinds:
             generated = count(theirs, [":", ":", "wipelet", ":", ":", derive,
                                        "for"])
-            if generated != kinds[derive]:
+            if not kinds[derive] <= generated <= kinds[derive] + maybe[derive]:
                 problems.append(f"the compiler generated {generated} "
                                 f"`::wipelet::{derive}` implementations, the "
-                                f"CLI printed {kinds[derive]}")
+                                f"CLI printed {kinds[derive]} (and "
+                                f"{maybe[derive]} it may leave out)")
 
         aborts = 0
         for line in ours.stderr.splitlines():
             m = re.match(r"^(.*?):(\d+):(\d+): (.*)$", line)
+            # What the scan did not expand, and notes on imports, are the
+            # CLI's own; the compiler says nothing of them.
+            if m and re.match(r"(not expanded|note): ", m.group(4)):
+                continue
             if not m or m.group(1) != path:
                 problems.append(f"unexpected message: {line}")
                 continue

@@ -1,0 +1,14 @@
+//! `cargo wipelet`: the cargo subcommand over a crate's module tree. The
+//! work is done by the C++ CLI compiled by the build script.
+
+use std::os::raw::{c_char, c_int};
+
+extern "C" {
+    fn wipelet_cargo_main(argc: c_int, argv: *const *const c_char) -> c_int;
+}
+
+include!("entry.rs");
+
+fn main() {
+    run(wipelet_cargo_main);
+}

@@ -1,0 +1,191 @@
+// #[derive(WipeletOnDrop)] struct inline::InlineKey at keys/src/lib.rs:15
+impl Drop for InlineKey {
+    fn drop(&mut self) {
+        use ::wipelet::__internal::AssertWipelet;
+        use ::wipelet::__internal::AssertWipeletOnDrop;
+        match self {
+            #[allow(unused_variables, unused_assignments)]
+            InlineKey(__wipelet_field_0) => { __wipelet_field_0.wipelet_or_on_drop() }
+            _ => {}
+        }
+    }
+}
+#[doc(hidden)]
+impl ::wipelet::WipeletOnDrop for InlineKey {}
+
+// #[derive(Wipelet)] struct tests::TestOnly at keys/src/lib.rs:21, under cfg(test)
+impl ::wipelet::Wipelet for TestOnly {
+    fn wipelet(&mut self) {
+        match self {
+            #[allow(unused_variables, unused_assignments)]
+            TestOnly(__wipelet_field_0) => { __wipelet_field_0.wipelet() }
+            _ => {}
+        }
+    }
+}
+
+// #[derive(Wipelet)] struct Renamed at keys/src/lib.rs:25, written `Wipe`
+impl ::wipelet::Wipelet for Renamed {
+    fn wipelet(&mut self) {
+        match self {
+            #[allow(unused_variables, unused_assignments)]
+            Renamed { secret } => { secret.wipelet() }
+            _ => {}
+        }
+    }
+}
+
+// #[derive(Wipelet)] struct Optional at keys/src/lib.rs:30, under cfg_attr(feature = "zeroize")
+impl ::wipelet::Wipelet for Optional {
+    fn wipelet(&mut self) {
+        match self {
+            #[allow(unused_variables, unused_assignments)]
+            Optional { bytes } => { bytes.wipelet() }
+            _ => {}
+        }
+    }
+}
+
+// #[derive(WipeletOnDrop)] struct make::Local at keys/src/lib.rs:44
+impl Drop for Local {
+    fn drop(&mut self) {
+        use ::wipelet::__internal::AssertWipelet;
+        use ::wipelet::__internal::AssertWipeletOnDrop;
+        match self {
+            #[allow(unused_variables, unused_assignments)]
+            Local { key, id } => { key.wipelet_or_on_drop() }
+            _ => {}
+        }
+    }
+}
+#[doc(hidden)]
+impl ::wipelet::WipeletOnDrop for Local {}
+
+// #[derive(Wipelet)] struct _::InConst at keys/src/lib.rs:53
+impl ::wipelet::Wipelet for InConst {
+    fn wipelet(&mut self) {
+        match self {
+            #[allow(unused_variables, unused_assignments)]
+            InConst(__wipelet_field_0) => { __wipelet_field_0.wipelet() }
+            _ => {}
+        }
+    }
+}
+
+// #[derive(Wipelet)] enum {impl}::Inner at keys/src/lib.rs:60
+impl ::wipelet::Wipelet for Inner {
+    fn wipelet(&mut self) {
+        match self {
+            #[allow(unused_variables, unused_assignments)]
+            Inner::A(__wipelet_field_0) => { __wipelet_field_0.wipelet() }
+            _ => {}
+        }
+    }
+}
+
+// #[derive(Wipelet)] struct session::Session at keys/src/session.rs:5
+impl<K> ::wipelet::Wipelet for Session<K> where K: Wipelet {
+    fn wipelet(&mut self) {
+        match self {
+            #[allow(unused_variables, unused_assignments)]
+            Session { key, nonce, id } => {
+                key.wipelet();
+                nonce.wipelet()
+            }
+            _ => {}
+        }
+    }
+}
+
+// #[derive(Wipelet)] struct session::nonce::Counter at keys/src/session/nonce.rs:2
+impl<T> ::wipelet::Wipelet for Counter<T> where T: Wipelet {
+    fn wipelet(&mut self) {
+        match self {
+            #[allow(unused_variables, unused_assignments)]
+            Counter { value, step } => {
+                value.wipelet();
+                step.wipelet()
+            }
+            _ => {}
+        }
+    }
+}
+
+// #[derive(WipeletOnDrop)] enum store::Entry at keys/src/store/mod.rs:4
+impl Drop for Entry {
+    fn drop(&mut self) {
+        use ::wipelet::__internal::AssertWipelet;
+        use ::wipelet::__internal::AssertWipeletOnDrop;
+        match self {
+            #[allow(unused_variables, unused_assignments)]
+            Entry::Plain(__wipelet_field_0) => { __wipelet_field_0.wipelet_or_on_drop() }
+            _ => {}
+        }
+    }
+}
+#[doc(hidden)]
+impl ::wipelet::WipeletOnDrop for Entry {}
+
+// #[derive(Wipelet)] struct store::disk::Sector at keys/src/store/disk.rs:2
+impl ::wipelet::Wipelet for Sector {
+    fn wipelet(&mut self) {
+        match self {
+            #[allow(unused_variables, unused_assignments)]
+            Sector(__wipelet_field_0) => { __wipelet_field_0.wipelet() }
+            _ => {}
+        }
+    }
+}
+
+// #[derive(WipeletOnDrop)] struct platform::Handle at keys/src/platform/unix_impl.rs:4
+impl Drop for Handle {
+    fn drop(&mut self) {
+        use ::wipelet::__internal::AssertWipelet;
+        use ::wipelet::__internal::AssertWipeletOnDrop;
+        match self {
+            #[allow(unused_variables, unused_assignments)]
+            Handle(__wipelet_field_0) => { __wipelet_field_0.wipelet_or_on_drop() }
+            _ => {}
+        }
+    }
+}
+#[doc(hidden)]
+impl ::wipelet::WipeletOnDrop for Handle {}
+
+// #[derive(Wipelet)] struct platform::helper::Scratch at keys/src/platform/helper.rs:2
+impl ::wipelet::Wipelet for Scratch {
+    fn wipelet(&mut self) {
+        match self {
+            #[allow(unused_variables, unused_assignments)]
+            Scratch(__wipelet_field_0) => { __wipelet_field_0.wipelet() }
+            _ => {}
+        }
+    }
+}
+
+// #[derive(Wipelet)] struct inline::deep::Deep at keys/src/inline/deep.rs:2
+impl ::wipelet::Wipelet for Deep {
+    fn wipelet(&mut self) {
+        match self {
+            #[allow(unused_variables, unused_assignments)]
+            Deep(__wipelet_field_0) => { __wipelet_field_0.wipelet() }
+            _ => {}
+        }
+    }
+}
+
+// #[derive(Wipelet)] struct args::Args at tool/src/args.rs:2
+impl ::wipelet::Wipelet for Args {
+    fn wipelet(&mut self) {
+        match self {
+            #[allow(unused_variables, unused_assignments)]
+            Args { password } => { password.wipelet() }
+            _ => {}
+        }
+    }
+}
+---- stderr (exit status 2)
+keys/src/broken.rs:1:7: cannot parse string into token stream
+keys/src/lib.rs:36:18: not expanded: derive(Wipelet) inside the `macro_rules!` definition `secret_type`: what it derives depends on each use of the macro
+keys/src/lib.rs:2:32: note: `Wipelet as Wipe` renames the derive `Wipelet`: `derive(Wipe)` is followed in this file, not in the files that import it from here
+tool/src/main.rs:8:14: not expanded: derive(WipeletOnDrop) inside an invocation of `wrap!`: the macro decides what reaches the derive

@@ -1,0 +1,2 @@
+fn f( {
+#[derive(Wipelet)] struct Lost(u8);

@@ -1,0 +1,4 @@
+mod helper;
+
+#[derive(WipeletOnDrop)]
+pub struct Handle(i32);

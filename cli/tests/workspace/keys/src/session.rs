@@ -1,0 +1,10 @@
+pub mod nonce;
+
+#[derive(Wipelet)]
+#[wipelet(bound = "K: Wipelet")]
+pub struct Session<K> {
+    key: K,
+    nonce: [u8; 12],
+    #[wipelet(skip)]
+    id: u64,
+}

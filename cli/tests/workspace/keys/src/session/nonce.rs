@@ -1,0 +1,5 @@
+#[derive(Wipelet)]
+pub struct Counter<T> {
+    value: T,
+    step: u64,
+}

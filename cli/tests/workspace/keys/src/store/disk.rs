@@ -1,0 +1,2 @@
+#[derive(Wipelet)]
+pub struct Sector([u8; 512]);

@@ -1,0 +1,8 @@
+mod disk;
+
+#[derive(WipeletOnDrop)]
+pub enum Entry {
+    Plain(Vec<u8>),
+    #[wipelet(skip)]
+    Empty,
+}

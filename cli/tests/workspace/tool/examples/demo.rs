@@ -1,0 +1,4 @@
+#[derive(Wipelet)]
+struct DemoKey([u8; 8]);
+
+fn main() {}

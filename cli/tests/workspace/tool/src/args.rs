@@ -1,0 +1,4 @@
+#[derive(Wipelet)]
+pub struct Args {
+    password: String,
+}
