@@ -61,7 +61,11 @@ fn main() {
         .map(|src| {
             let dir = src.parent().and_then(Path::file_name).unwrap_or_default();
             let stem = src.file_stem().unwrap_or_default();
-            out.join(format!("{}_{}.o", dir.to_string_lossy(), stem.to_string_lossy()))
+            out.join(format!(
+                "{}_{}.o",
+                dir.to_string_lossy(),
+                stem.to_string_lossy()
+            ))
         })
         .collect();
     let jobs = env::var("NUM_JOBS")
@@ -95,7 +99,11 @@ fn main() {
     match archive.status() {
         Ok(s) if s.success() => {}
         Ok(_) => fail("the archiver failed"),
-        Err(e) => fail(&format!("cannot run the archiver `{}`: {}", ar.join(" "), e)),
+        Err(e) => fail(&format!(
+            "cannot run the archiver `{}`: {}",
+            ar.join(" "),
+            e
+        )),
     }
     println!("cargo:rustc-link-search=native={}", out.display());
     println!("cargo:rustc-link-lib=static={}", LIB_NAME);
