@@ -8,6 +8,7 @@
 #include "base/abort.h"
 #include "base/text_test_util.h"
 #include "model/lexer.h"
+#include "model/marked_test_util.h"
 #include "model/parser.h"
 #include "model/print.h"
 #include "model/render_text.h"
@@ -20,14 +21,13 @@ struct Parsed {
   ItemInput item;
 };
 
+// Each run `__open ... __close` becomes an invisible group, as a macro's
+// fragment arrives.
 void parse_source(const std::string& src, Parsed& p) {
   wl::Vec<SourcePos> positions;
   LexOptions opts;
   opts.positions = &positions;
-  LexResult lexed = lex(src, p.ast.buf, opts);
-  ASSERT_TRUE(lexed.ok) << src;
-  p.ast.input = lexed.range;
-  p.ast.buf.mark_as_input(p.ast.input);
+  ASSERT_TRUE(lex_marked(src, p.ast.buf, p.ast.input, opts)) << src;
   SpannedError err;
   ASSERT_TRUE(parse_item_input(p.ast, p.ast.input, p.item, err))
       << src << ": " << err.message;
@@ -221,9 +221,7 @@ TEST(BoundString, Conversion) {
       {R"(""suffix)", "bound: ; inferred:"},
       {R"("T: A U: B")",
        "abort: error parsing bounds: \"T: A U: B\" (expected `,`)"},
-      {R"("T")",
-       "abort: error parsing bounds: \"T\" (unexpected end of input, expected "
-       "`:`)"},
+      {R"("T")", "abort: error parsing bounds: \"T\" (expected `:`)"},
       {R"("T: Fn(")",
        "abort: error parsing bounds: \"T: Fn(\" (cannot parse string into "
        "token stream)"},
@@ -313,6 +311,11 @@ TEST(Options, ReadingAndMessages) {
        "drop; bound: T : MyTrait; inferred: T"},
       {"#[wipelet(bound = r\"T: MyTrait\")] struct S;",
        "bound: T : MyTrait; inferred:"},
+      // A macro's `$b:literal` or `$b:expr`, handed on once or twice.
+      {"#[wipelet(bound = __open \"T: MyTrait\" __close)] struct S;",
+       "bound: T : MyTrait; inferred:"},
+      {"#[wipelet(bound = __open __open \"T\" __close __close)] struct S;",
+       "abort: error parsing bounds: \"T\" (expected `:`)"},
       // Duplicates.
       {"#[wipelet(drop, drop)] struct S;", kDupDrop},
       {"#[wipelet(drop)] #[wipelet(drop)] struct S;", kDupDrop},
@@ -338,6 +341,9 @@ TEST(Options, ReadingAndMessages) {
       {"#[wipelet(bound = b\"T: MyTrait\")] struct S;", kBoundForm},
       {"#[wipelet(bound = (\"T: MyTrait\"))] struct S;", kBoundForm},
       {"#[wipelet(bound = c\"T: MyTrait\")] struct S;", kBoundForm},
+      {"#[wipelet(bound = __open (\"T: MyTrait\") __close)] struct S;",
+       kBoundForm},
+      {"#[wipelet(bound = __open 5 __close)] struct S;", kBoundForm},
       // Skip is for fields and variants.
       {"#[wipelet(skip)] struct S;", kSkipOnItem},
       {"#[wipelet(skip)] enum E {}", kSkipOnItem},

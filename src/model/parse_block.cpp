@@ -104,7 +104,7 @@ NodeIndex expr_match(Parser& p, NodeIndex n) {
       bool complete = false;
       p.add_child(arm, expr_stmt(p, body_first, body_attrs, complete));
       if (!p.consume_punct(',') && !complete && !p.at_end())
-        p.fail_expected("`,`");
+        p.fail_missing(",");
       p.add_child(n, p.finish(arm));
     }
   });
@@ -295,7 +295,7 @@ NodeIndex Parser::parse_stmt() {
   }
   NodeIndex n = start_node_at(NodeKind::StmtExpr, first);
   add_child(n, e);
-  if (!consume_punct(';') && !complete && !at_end()) fail_expected("`;`");
+  if (!consume_punct(';') && !complete && !at_end()) fail_missing(";");
   return finish(n);
 }
 

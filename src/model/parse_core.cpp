@@ -126,46 +126,72 @@ TokenIndex Parser::peek(uint32_t k) const {
   return i < end ? i : kNone;
 }
 
-bool Parser::peek_punct(char c, uint32_t k) const {
+TokenIndex Parser::peek_token(uint32_t k) const {
   TokenIndex i = peek(k);
+  return i == kNone ? kNone : ast.buf.single_token(i);
+}
+
+bool Parser::peek_punct(char c, uint32_t k) const {
+  TokenIndex i = peek_token(k);
   return i != kNone && tok(i).kind == TokenKind::Punct &&
          ast.buf.punct_char(i) == c;
 }
 
 bool Parser::peek_punct2(const char* two, uint32_t k) const {
-  TokenIndex i = peek(k);
+  TokenIndex i = peek_token(k);
   return i != kNone && tok(i).kind == TokenKind::Punct &&
          tok(i).spacing == Spacing::Joint && ast.buf.punct_char(i) == two[0] &&
          peek_punct(two[1], k + 1);
 }
 
 bool Parser::peek_punct3(const char* three, uint32_t k) const {
-  return peek_punct2(three, k) && tok(peek(k + 1)).spacing == Spacing::Joint &&
+  return peek_punct2(three, k) &&
+         tok(peek_token(k + 1)).spacing == Spacing::Joint &&
          peek_punct(three[2], k + 2);
 }
 
 bool Parser::peek_keyword(StrView kw, uint32_t k) const {
-  TokenIndex i = peek(k);
+  TokenIndex i = peek_token(k);
   return i != kNone && tok(i).kind == TokenKind::Ident && text(i) == kw;
 }
 
 bool Parser::peek_any_ident(uint32_t k) const {
-  TokenIndex i = peek(k);
+  TokenIndex i = peek_token(k);
   return i != kNone && tok(i).kind == TokenKind::Ident;
 }
 
 bool Parser::peek_ident(uint32_t k) const {
-  TokenIndex i = peek(k);
+  TokenIndex i = peek_token(k);
   if (i == kNone || tok(i).kind != TokenKind::Ident) return false;
   StrView w = text(i);
   return !is_keyword(w) || is_edition_2015_name(w);
 }
 
-bool Parser::peek_lifetime(uint32_t k) const {
+bool Parser::peek_lifetime(uint32_t k) const { return lifetime_trees(k) != 0; }
+
+uint32_t Parser::lifetime_trees(uint32_t k) const {
+  auto is_quote = [&](TokenIndex i) {
+    return tok(i).kind == TokenKind::Punct && ast.buf.punct_char(i) == '\'' &&
+           tok(i).spacing == Spacing::Joint;
+  };
   TokenIndex i = peek(k);
-  return i != kNone && tok(i).kind == TokenKind::Punct &&
-         ast.buf.punct_char(i) == '\'' && tok(i).spacing == Spacing::Joint &&
-         peek_any_ident(k + 1);
+  if (i == kNone) return 0;
+  if (is_quote(i)) return peek_any_ident(k + 1) ? 2 : 0;
+  // Through nested invisible groups down to one that holds `'` and a name
+  // and nothing else.
+  while (tok(i).kind == TokenKind::Group && tok(i).delim == Delimiter::None) {
+    TokenIndex inner = i + 1, g_end = tok(i).end;
+    if (inner >= g_end) return 0;
+    if (tok(inner).end == g_end) {
+      i = inner;
+      continue;
+    }
+    return is_quote(inner) && tok(inner + 1).kind == TokenKind::Ident &&
+                   inner + 2 == g_end
+               ? 1
+               : 0;
+  }
+  return 0;
 }
 
 bool Parser::peek_group(Delimiter d, uint32_t k) const {
@@ -174,7 +200,7 @@ bool Parser::peek_group(Delimiter d, uint32_t k) const {
 }
 
 bool Parser::peek_literal(uint32_t k) const {
-  TokenIndex i = peek(k);
+  TokenIndex i = peek_token(k);
   return i != kNone && tok(i).kind == TokenKind::Literal;
 }
 
@@ -183,6 +209,8 @@ TokenIndex Parser::bump() {
   if (i < end) pos = ast.buf.next(i);
   return i;
 }
+
+TokenIndex Parser::bump_token() { return ast.buf.single_token(bump()); }
 
 void Parser::bump_n(uint32_t n) {
   while (n-- > 0) bump();
@@ -207,42 +235,31 @@ bool Parser::consume_keyword(StrView kw) {
 }
 
 TokenIndex Parser::parse_punct(char c) {
-  if (!peek_punct(c)) {
-    char what[] = {'`', c, '`', 0};
-    fail_expected(what);
-  }
-  return bump();
+  if (!peek_punct(c)) fail_missing(StrView(&c, 1));
+  return bump_token();
 }
 
 TokenIndex Parser::parse_punct2(const char* two) {
-  if (!peek_punct2(two)) {
-    char what[] = {'`', two[0], two[1], '`', 0};
-    fail_expected(what);
-  }
-  TokenIndex first = bump();
+  if (!peek_punct2(two)) fail_missing(StrView(two, 2));
+  TokenIndex first = bump_token();
   bump();
   return first;
 }
 
 TokenIndex Parser::parse_keyword(StrView kw) {
-  if (!peek_keyword(kw)) {
-    Text what = "`";
-    what.append(kw.data(), kw.size());
-    what += '`';
-    fail_expected(what);
-  }
-  return bump();
+  if (!peek_keyword(kw)) fail_missing(kw);
+  return bump_token();
 }
 
 TokenIndex Parser::parse_ident() {
-  if (peek_ident()) return bump();
+  if (peek_ident()) return bump_token();
   fail_expected_ident();
 }
 
 void Parser::fail_expected_ident() {
-  if (peek_any_ident() && text(pos) != "_") {
+  if (peek_any_ident() && token_text() != "_") {
     Text m = "expected identifier, found keyword `";
-    m += text(pos);
+    m += token_text();
     m += '`';
     fail(m);
   }
@@ -251,7 +268,7 @@ void Parser::fail_expected_ident() {
 
 TokenIndex Parser::parse_any_ident() {
   if (!peek_any_ident()) fail("expected identifier");
-  return bump();
+  return bump_token();
 }
 
 TokenIndex Parser::parse_group(Delimiter d) {
@@ -306,6 +323,14 @@ void Parser::fail_expected(StrView what) {
   Text m = "expected ";
   m.append(what.data(), what.size());
   fail(m);
+}
+
+void Parser::fail_missing(StrView token) {
+  error.message = "expected `";
+  error.message.append(token.data(), token.size());
+  error.message += '`';
+  error.start = error.end = at_end() ? scope : tok(pos).span;
+  throw ParseFailure{};
 }
 
 // ---- Entry points -------------------------------------------------------
@@ -379,7 +404,7 @@ bool is_word(const Ast& ast, NodeIndex path, StrView word) {
   NodeIndex seg = p.child;
   if (seg == kNone || ast[seg].next != kNone) return false;
   if (ast[seg].child != kNone) return false;  // has arguments
-  return ast.buf.text_of(ast[seg].first) == word;
+  return ast.buf.text_of(ast.buf.single_token(ast[seg].first)) == word;
 }
 
 NodeIndex meta_path(const Ast& ast, NodeIndex meta) {

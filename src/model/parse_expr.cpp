@@ -400,7 +400,7 @@ NodeIndex expr_binary(Parser& p, uint8_t min_level, bool no_struct,
 // The member after `.` when it is a number: `x.0`, or `x.0.1` whose `0.1`
 // the lexer reads as one float.
 NodeIndex expr_tuple_index(Parser& p, NodeIndex e) {
-  TokenIndex t = p.peek();
+  TokenIndex t = p.peek_token();
   StrView s = p.text(t);
   size_t dot = s.find('.');
   auto digits = [](StrView d) {
@@ -414,7 +414,7 @@ NodeIndex expr_tuple_index(Parser& p, NodeIndex e) {
        (!digits(s.substr(0, dot)) || !digits(s.substr(dot + 1)))))
     p.fail("expected a field name or tuple index");
   NodeIndex n = wrap(p, NodeKind::ExprField, e);
-  p.ast[n].aux = p.bump();
+  p.ast[n].aux = p.bump_token();
   p.finish(n);
   if (dot == StrView::npos) return n;
   NodeIndex outer = wrap(p, NodeKind::ExprField, n);
@@ -559,13 +559,14 @@ void struct_literal_fields(Parser& p, NodeIndex n) {
       AttributeList attrs;
       p.parse_outer_attributes(attrs);
       NodeIndex f = p.start_node_with_attrs(NodeKind::FieldValue, first, attrs);
-      TokenIndex member = p.peek_literal() ? p.bump() : p.parse_any_ident();
+      TokenIndex member =
+          p.peek_literal() ? p.bump_token() : p.parse_any_ident();
       p.ast[f].aux = member;
       if (p.peek_punct(':') && !p.peek_punct2("::")) {
         p.bump();
         p.add_child(f, expr_full(p, false));
       } else if (p.tok(member).kind == TokenKind::Literal) {
-        p.fail_expected("`:`");
+        p.fail_missing(":");
       } else {
         // `S { a }` reads the variable `a`.
         p.add_child(f, ident_path(p, NodeKind::ExprPath, member));
@@ -613,13 +614,19 @@ NodeIndex expr_primary(Parser& p, TokenIndex first, const AttributeList& attrs,
   // The kind is set by each form below.
   NodeIndex n = p.start_node_with_attrs(NodeKind::ExprVerbatim, first, attrs);
   if (p.at_end()) p.fail("expected an expression");
-  TokenIndex t = p.pos;
-  const Token& k = p.tok(t);
-  if (k.kind == TokenKind::Literal) {
+  // A literal first: a macro's one-literal fragment is a literal too.
+  if (p.peek_literal()) {
     p.ast[n].kind = NodeKind::ExprLit;
-    p.ast[n].aux = p.bump();
+    p.ast[n].aux = p.bump_token();
     return p.finish(n);
   }
+  // A label before the groups: a lifetime fragment is one.
+  uint32_t lifetime = p.lifetime_trees();
+  if (lifetime != 0 && p.peek_punct(':', lifetime) &&
+      !p.peek_punct2("::", lifetime))
+    return expr_loop(p, n, true);
+  TokenIndex t = p.pos;
+  const Token& k = p.tok(t);
   if (k.kind == TokenKind::Group) {
     switch (k.delim) {
       case Delimiter::Parenthesis:
@@ -643,8 +650,6 @@ NodeIndex expr_primary(Parser& p, TokenIndex first, const AttributeList& attrs,
     p.ast[n].kind = NodeKind::ExprClosure;
     return expr_closure(p, n, no_struct);
   }
-  if (p.peek_lifetime() && p.peek_punct(':', 2) && !p.peek_punct2("::", 2))
-    return expr_loop(p, n, true);
   if (p.peek_punct('<') || p.peek_punct2("::")) {
     p.ast[n].kind = NodeKind::ExprPath;
     return expr_path_like(p, n, no_struct);
@@ -791,7 +796,7 @@ NodeIndex Parser::parse_const_arg() {
     if (!peek_literal() && !peek_keyword("true") && !peek_keyword("false"))
       fail_expected("a literal");
     NodeIndex n = start_node(NodeKind::ExprLit);
-    ast[n].aux = bump();
+    ast[n].aux = bump_token();
     return finish(n);
   };
   if (peek_punct('-')) {

@@ -366,7 +366,7 @@ TEST(ExprPrimary, LiteralsPathsAndAggregates) {
       {"a ! = b", "error: unexpected token"},
       {"#[a] x + #[b] y", "(+ (ExprPath #[a] x) (ExprPath #[b] y))"},
       {"#[a] -x", "(- #[a] x)"},
-      {"S { 0 }", "error: unexpected end of input, expected `:`"},
+      {"S { 0 }", "error: expected `:`"},
       {"(a b)", "error: expected `,`"},
       {"async::x + try::f() + dyn + await + union",
        "(+ (+ (+ (+ async::x (Call "
@@ -415,8 +415,7 @@ TEST(ExprControl, BlocksConditionalsLoopsAndJumps) {
       {"match x { _ if x as u8 <= 5 => a, _ => b }",
        "(Match x (Arm _ (<= (Cast x u8) 5) a) (Arm _ b))"},
       {"match x { _ => a _ => b }", "error: expected `,`"},
-      {"match x { _ => {} - 1 }",
-       "error: unexpected end of input, expected `=>`"},
+      {"match x { _ => {} - 1 }", "error: expected `=>`"},
       {"loop { continue }", "(Loop (Block (Continue)))"},
       {"'outer: while i < n { continue 'outer; }",
        "(While 'outer: (< i n) (Block (Continue 'outer);))"},
@@ -483,7 +482,7 @@ TEST(ExprStatements, StatementsAndTheirEnds) {
       {"m!(a)", "(Block (Macro m (a)))"},
       {"#[a] f(); #[b] -x;", "(Block (Call (ExprPath #[a] f)); (- #[b] x);)"},
       {"a b", "error: expected `;`"},
-      {"let x = 1", "error: unexpected end of input, expected `;`"},
+      {"let x = 1", "error: expected `;`"},
       {"{ #![allow(x)] a }", "(Block (Block (Block #![allow(x)] a)))"},
   };
   check(rows, Mode::Stmts);

@@ -244,7 +244,7 @@ NodeIndex Parser::parse_option_path() {
   NodeIndex n = start_node(NodeKind::Path);
   if (consume_punct2("::")) ast[n].flags |= kFlagLeadingColon;
   for (;;) {
-    if (!peek_any_ident() || text(pos) == "_" || is_keyword(text(pos))) {
+    if (!peek_any_ident() || token_text() == "_" || is_keyword(token_text())) {
       if (ast[n].child != kNone) fail("expected path segment after `::`");
       fail_expected_ident();
     }
@@ -297,8 +297,8 @@ NodeIndex Parser::parse_mod_path() {
   NodeIndex n = start_node(NodeKind::Path);
   if (consume_punct2("::")) ast[n].flags |= kFlagLeadingColon;
   for (;;) {
-    bool segment = peek_any_ident() && text(pos) != "_" &&
-                   (peek_ident() || is_mod_path_keyword(text(pos)));
+    bool segment = peek_any_ident() && token_text() != "_" &&
+                   (peek_ident() || is_mod_path_keyword(token_text()));
     if (!segment) {
       if (ast[n].child != kNone) fail("expected path segment after `::`");
       if (peek_keyword("_")) fail("expected identifier");

@@ -4,6 +4,7 @@
 
 #include "base/text_test_util.h"
 #include "model/lexer.h"
+#include "model/marked_test_util.h"
 #include "model/nesting_test_util.h"
 #include "model/parser.h"
 #include "model/print.h"
@@ -36,6 +37,13 @@ std::string range_text(const Ast& ast, TokenRange r) {
   return render_tokens(ast.buf, r);
 }
 
+// The name of the lifetime that starts at `first`: after its `'`, which a
+// macro's lifetime fragment holds in invisible groups.
+TokenIndex lifetime_name(const Ast& ast, TokenIndex first) {
+  while (ast.buf[first].kind == TokenKind::Group) ++first;
+  return first + 1;
+}
+
 // The structure of a node: its kind, flags (`:` + letters), the aux count of
 // a qualified path (`#n`), then its children in parentheses. A path segment
 // shows as its identifier, a lifetime as itself; expressions are `Expr`,
@@ -47,7 +55,7 @@ std::string shape(const Ast& ast, NodeIndex n) {
   if (node.kind == NodeKind::PathSegment)
     s = text(ast, node.first);
   else if (node.kind == NodeKind::Lifetime)
-    s = "'" + text(ast, node.first + 1);
+    s = "'" + text(ast, lifetime_name(ast, node.first));
   else
     s = node_kind_name(node.kind);
   static const char kFlagNames[] = "LMIPQDT";
@@ -222,42 +230,10 @@ TEST(ParseType, EveryForm) {
   }
 }
 
-// Copies token trees [i, end) of `raw` into `out`, turning each run
-// `__open ... __close` into an invisible group.
-void copy_marked(const TokenBuffer& raw, TokenIndex i, TokenIndex end,
-                 TokenBuffer& out, wl::Vec<TokenIndex>& open) {
-  for (; i < end; i = raw.next(i)) {
-    const Token& t = raw[i];
-    std::string_view s = raw.text_of(i);
-    if (t.kind == TokenKind::Ident && s == "__open") {
-      open.push_back(out.open_group(Delimiter::None, 0));
-    } else if (t.kind == TokenKind::Ident && s == "__close") {
-      out.close_group(open.back(), 0);
-      open.pop_back();
-    } else if (t.kind == TokenKind::Group) {
-      TokenIndex g = out.open_group(t.delim, 0);
-      copy_marked(raw, i + 1, t.end, out, open);
-      out.close_group(g, 0);
-    } else if (t.kind == TokenKind::Punct) {
-      out.add_punct(s[0], t.spacing, 0);
-    } else if (t.kind == TokenKind::Ident) {
-      out.add_ident(s, 0);
-    } else {
-      out.add_literal(s, 0);
-    }
-  }
-}
-
 // Lexes `src` and parses it with each `__open ... __close` run made an
 // invisible group; the tokens stand for themselves.
 void parse_marked(const std::string& src, Parsed& p) {
-  TokenBuffer raw;
-  ASSERT_TRUE(lex(src, raw, LexOptions()).ok) << src;
-  wl::Vec<TokenIndex> open;
-  copy_marked(raw, 0, static_cast<TokenIndex>(raw.size()), p.ast.buf, open);
-  ASSERT_TRUE(open.empty()) << src;
-  p.ast.input = TokenRange{0, static_cast<TokenIndex>(p.ast.buf.size())};
-  p.ast.buf.mark_as_input(p.ast.input);
+  ASSERT_TRUE(lex_marked(src, p.ast.buf, p.ast.input)) << src;
   p.ok = parse_item_input(p.ast, p.ast.input, p.item, p.err);
 }
 
@@ -337,17 +313,10 @@ TEST(ParseItem, InvisibleGroups) {
   }
 
   // `#[wipelet($opt, ...)]`
-  TokenBuffer raw;
-  ASSERT_TRUE(lex("#[wipelet(__open skip __close, __open bound = 1 __close)] "
-                  "struct S;",
-                  raw, LexOptions())
-                  .ok);
   Parsed p;
-  wl::Vec<TokenIndex> open;
-  copy_marked(raw, 0, static_cast<TokenIndex>(raw.size()), p.ast.buf, open);
-  p.ast.input = TokenRange{0, static_cast<TokenIndex>(p.ast.buf.size())};
-  ASSERT_TRUE(parse_item_input(p.ast, p.ast.input, p.item, p.err))
-      << p.err.message;
+  parse_marked(
+      "#[wipelet(__open skip __close, __open bound = 1 __close)] struct S;", p);
+  ASSERT_TRUE(p.ok) << p.err.message;
   wl::Vec<MetaEntry> entries;
   SpannedError err;
   NodeIndex list = attr_meta(p.ast, p.item.attrs[0]);
@@ -356,6 +325,74 @@ TEST(ParseItem, InvisibleGroups) {
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_TRUE(is_word(p.ast, meta_path(p.ast, entries[0].meta), "skip"));
   EXPECT_EQ(shape(p.ast, entries[1].meta), "MetaNameValue(Path(bound) Expr)");
+}
+
+// A macro's lifetime or literal fragment arrives as an invisible group
+// around its token(s) (nested when handed on), and is read wherever that
+// token may stand. `L` is such a lifetime `'a`, `N` the literal `1`.
+TEST(ParseItem, OneTokenFragments) {
+  struct Case {
+    const char* src;
+    const char* params;  // parameter kinds (l, t, c) and bound counts
+    const char* types;   // field type shapes joined by `|`
+  } cases[] = {
+      {"struct S<L, 'b: L + L, T: L + Tr>(&L T, &L mut T);", "l0 l2 t2",
+       "TypeReference('a TypePath(Path(T)))|TypeReference:M('a "
+       "TypePath(Path(T)))"},
+      {"struct S<T>(T) where L: 'b + L, T: L, for<L> &'a T: Tr<L>;", "t0",
+       "TypePath(Path(T))"},
+      {"struct S(Box<dyn Tr + L>, Foo<L>, Foo<L, u8>, Foo<L + Tr>);", "",
+       "TypePath(Path(Box(AngleArgs(ArgType(TypeTraitObject:D(BoundTrait(Path("
+       "Tr)) BoundLifetime('a)))))))|TypePath(Path(Foo(AngleArgs(ArgLifetime('"
+       "a)))))|TypePath(Path(Foo(AngleArgs(ArgLifetime('a) "
+       "ArgType(TypePath(Path(u8)))))))|TypePath(Path(Foo(AngleArgs(ArgType("
+       "TypeTraitObject(BoundLifetime('a) BoundTrait(Path(Tr))))))))"},
+      {"struct S(for<L> fn(&L u8), dyn for<L> Tr<L>, impl Tr + use<L>);", "",
+       "TypeBareFn(BoundLifetimes(LifetimeParam('a)) BareFnArg(TypeReference('"
+       "a TypePath(Path(u8)))))|TypeTraitObject:D(BoundTrait(BoundLifetimes("
+       "LifetimeParam('a)) Path(Tr(AngleArgs(ArgLifetime('a))))))|"
+       "TypeImplTrait(BoundTrait(Path(Tr)) BoundUse('a))"},
+      {"struct S<__open __open 'a __close __close>(&__open __open 'a __close "
+       "__close u8);",
+       "l0", "TypeReference('a TypePath(Path(u8)))"},
+      // In expressions: labels, `break`, casts, literals where one is due.
+      {"struct S([u8; { L: loop { break L N; } }], [u8; N], [u8; match 0 { N "
+       "=> N, _ => 0 }], [u8; S { 0: N }.0], [u8; N + N]);",
+       "",
+       "TypeArray(TypePath(Path(u8)) Expr)|TypeArray(TypePath(Path(u8)) "
+       "Expr)|TypeArray(TypePath(Path(u8)) Expr)|TypeArray(TypePath(Path(u8)) "
+       "Expr)|TypeArray(TypePath(Path(u8)) Expr)"},
+      {"struct S([u8; match 0 { N..=N => 1, _ => 0 }]);", "",
+       "TypeArray(TypePath(Path(u8)) Expr)"},
+      {"enum E { A = N, B(u8) = N + N }", "", ""},
+  };
+  for (const Case& c : cases) {
+    std::string src;
+    for (const char* q = c.src; *q; ++q) {
+      if (*q == 'L')
+        src += "__open 'a __close";
+      else if (*q == 'N')
+        src += "__open 1 __close";
+      else
+        src += *q;
+    }
+    Parsed p;
+    parse_marked(src, p);
+    ASSERT_TRUE(p.ok) << src << ": " << p.err.message;
+    std::string params, types;
+    for (const GenericParamDef& g : p.item.generics.params) {
+      params += params.empty() ? "" : " ";
+      params += g.kind == GenericParamKind::Lifetime ? "l"
+                : g.kind == GenericParamKind::Type   ? "t"
+                                                     : "c";
+      params += std::to_string(g.bounds.size());
+    }
+    for (const FieldDef& f : field_list(p.item.body.fields))
+      types += (types.empty() ? "" : "|") + shape(p.ast, f.ty);
+    EXPECT_EQ(params, c.params) << src;
+    EXPECT_EQ(types, c.types) << src;
+    expect_round_trip(p, src);
+  }
 }
 
 // ---- Definitions ------------------------------------------------------------
@@ -592,14 +629,14 @@ TEST(ParseItem, Errors) {
       {"struct S where T {}", "expected `:`"},
       {"struct S<T> where T: Copy [T];", "expected `;`"},
       {"struct fn;", "expected identifier, found keyword `fn`"},
-      {"struct S { f: Vec<u8 }", "unexpected end of input, expected `>`"},
+      {"struct S { f: Vec<u8 }", "expected `>`"},
       {"struct S { f: }", "unexpected end of input, expected type"},
       {"struct S { f: *u8 }", "expected `mut` or `const`"},
       {"enum E { A B }", "expected `,`"},
       {"enum E;", "expected curly braces"},
       {"union U(u8);", "expected curly braces"},
       {"fn f() {}", "expected `struct`, `enum` or `union`"},
-      {"struct S", "unexpected end of input, expected `;`"},
+      {"struct S", "expected `;`"},
       {"#[a b] struct S;", "unexpected token"},
       {"#[] struct S;", "unexpected end of input, expected identifier"},
       {"struct S<T: Tr<>>>;", "expected `;`"},
@@ -718,7 +755,7 @@ TEST(ParseWherePredicate, Forms) {
       {"Vec<T>: Tr",
        "PredType(TypePath(Path(Vec(AngleArgs(ArgType(TypePath("
        "Path(T))))))) BoundTrait(Path(Tr)))"},
-      {"T", "unexpected end of input, expected `:`"},
+      {"T", "expected `:`"},
       {"T Copy", "expected `:`"},
       {"'a 'b", "expected `:`"},
       {"T: Copy,", "unexpected token"},

@@ -40,7 +40,7 @@ NodeIndex pat_lit(Parser& p, TokenIndex first, const AttributeList& attrs) {
   NodeIndex n = p.start_node_with_attrs(NodeKind::PatLit, first, attrs);
   if (p.consume_punct('-') && !p.peek_literal()) p.fail_expected("a literal");
   if (!peek_literal_like(p, 0)) p.fail_expected("a literal");
-  p.ast[n].aux = p.bump();
+  p.ast[n].aux = p.bump_token();
   return p.finish(n);
 }
 
@@ -123,7 +123,7 @@ void field_patterns(Parser& p, NodeIndex n) {
       NodeIndex f = p.start_node_with_attrs(NodeKind::FieldPat, first, attrs);
       if ((p.peek_any_ident() || p.peek_literal()) && p.peek_punct(':', 1) &&
           !p.peek_punct2("::", 1)) {
-        p.ast[f].aux = p.bump();
+        p.ast[f].aux = p.bump_token();
         p.bump();
         p.add_child(f, p.parse_pat());
       } else {
@@ -224,6 +224,11 @@ NodeIndex Parser::parse_pat_no_top_alt() {
     if (bounded) add_child(n, range_bound(*this));
     return finish(n);
   }
+  // A literal before the groups: a macro's literal fragment is one.
+  if (peek_literal_like(*this, 0) || peek_punct('-')) {
+    NodeIndex lit = pat_lit(*this, first, attrs);
+    return range_op_len(*this) != 0 ? range_rest(*this, lit) : lit;
+  }
   TokenIndex t = pos;
   const Token& k = tok(t);
   if (k.kind == TokenKind::Group) {
@@ -261,10 +266,6 @@ NodeIndex Parser::parse_pat_no_top_alt() {
     if (consume_keyword("mut")) ast[n].flags |= kFlagMut;
     add_child(n, parse_pat_no_top_alt());
     return finish(n);
-  }
-  if (peek_literal_like(*this, 0) || peek_punct('-')) {
-    NodeIndex lit = pat_lit(*this, first, attrs);
-    return range_op_len(*this) != 0 ? range_rest(*this, lit) : lit;
   }
   if (peek_keyword("_")) {
     NodeIndex n = start_node_with_attrs(NodeKind::PatWild, first, attrs);

@@ -61,6 +61,9 @@ NodeIndex Parser::parse_type_no_bounds() { return parse_type_any(false); }
 NodeIndex Parser::parse_type_any(bool allow_plus) {
   if (peek_group(Delimiter::Parenthesis)) return parse_type_paren(allow_plus);
   if (peek_group(Delimiter::Bracket)) return parse_type_bracket();
+  // A lifetime fragment is a bound, not a type in a group.
+  if (peek_lifetime() || peek_punct('?'))
+    return parse_bare_trait_object(parse_bound(), allow_plus);
   if (peek_group(Delimiter::None)) return parse_type_group(allow_plus);
   if (peek_punct('!')) {
     NodeIndex n = start_node(NodeKind::TypeNever);
@@ -74,8 +77,6 @@ NodeIndex Parser::parse_type_any(bool allow_plus) {
     parse_qualified_path(n, false);
     return finish(n);
   }
-  if (peek_lifetime() || peek_punct('?'))
-    return parse_bare_trait_object(parse_bound(), allow_plus);
   if (peek_any_ident()) {
     NodeIndex n = parse_type_keyword(allow_plus);
     if (n != kNone) return n;
@@ -86,7 +87,7 @@ NodeIndex Parser::parse_type_any(bool allow_plus) {
 
 // The types that start with a keyword; kNone when the word starts none.
 NodeIndex Parser::parse_type_keyword(bool allow_plus) {
-  StrView w = text(pos);
+  StrView w = token_text();
   if (w == "_") {
     NodeIndex n = start_node(NodeKind::TypeInfer);
     bump();
@@ -462,7 +463,8 @@ NodeIndex lone_segment(const Ast& ast, NodeIndex ty) {
 // GenericArg: Lifetime | Type | GenericArgsConst | GenericArgsBinding
 //           | GenericArgsBounds
 NodeIndex Parser::parse_generic_arg() {
-  if (peek_lifetime() && !peek_punct('+', 2)) {
+  uint32_t lifetime = lifetime_trees();
+  if (lifetime != 0 && !peek_punct('+', lifetime)) {
     NodeIndex n = start_node(NodeKind::ArgLifetime);
     add_child(n, parse_lifetime());
     return finish(n);
@@ -517,9 +519,10 @@ NodeIndex Parser::parse_paren_args() {
 
 // Lifetime: `'` IDENTIFIER
 NodeIndex Parser::parse_lifetime() {
-  if (!peek_lifetime()) fail_expected("lifetime");
+  uint32_t trees = lifetime_trees();
+  if (trees == 0) fail_expected("lifetime");
   NodeIndex n = start_node(NodeKind::Lifetime);
-  bump_n(2);
+  bump_n(trees);
   return finish(n);
 }
 

@@ -85,13 +85,26 @@ class Parser {
   bool peek_ident(uint32_t k = 0) const;
   // Any identifier token, keywords included.
   bool peek_any_ident(uint32_t k = 0) const;
-  // `'` joint followed by an identifier.
+  // `'` joint followed by an identifier, or a macro's lifetime fragment.
   bool peek_lifetime(uint32_t k = 0) const;
+  // Token trees the lifetime at the k-th takes: 2 for `'` and its name, 1
+  // for a macro's `$l`, which arrives as an invisible group holding both;
+  // 0 when no lifetime stands there.
+  uint32_t lifetime_trees(uint32_t k = 0) const;
   bool peek_group(Delimiter d, uint32_t k = 0) const;
   bool peek_literal(uint32_t k = 0) const;
+  // The token the k-th tree stands for where a single token is due: a
+  // macro's one-token fragment arrives in an invisible group, which stands
+  // for its token (TokenBuffer::single_token); kNone past the end. Every
+  // single-token test above looks through such groups this way.
+  TokenIndex peek_token(uint32_t k = 0) const;
+  // The text of peek_token(k), which must not be kNone.
+  StrView token_text(uint32_t k = 0) const { return text(peek_token(k)); }
 
   // Returns the token tree at the cursor and moves past it.
   TokenIndex bump();
+  // Moves past the tree at the cursor and returns the token it stands for.
+  TokenIndex bump_token();
   // Moves past `n` sibling token trees.
   void bump_n(uint32_t n);
 
@@ -99,6 +112,8 @@ class Parser {
   bool consume_punct2(const char* two);
   bool consume_keyword(StrView kw);
 
+  // A missing punctuation mark or keyword is "expected `c`", without the
+  // end-of-input prefix of `fail`: only look-ahead errors carry it.
   TokenIndex parse_punct(char c);            // "expected `c`"
   TokenIndex parse_punct2(const char* two);  // "expected `::`"; first index
   TokenIndex parse_keyword(StrView kw);      // "expected `kw`"
@@ -132,6 +147,9 @@ class Parser {
   [[noreturn]] void fail(StrView message);
   [[noreturn]] void fail_at(TokenIndex t, StrView message);
   [[noreturn]] void fail_expected(StrView what);  // "expected {what}"
+  // "expected `{token}`" at the cursor's token, or at the scope at the end
+  // of a group, never with the end-of-input prefix.
+  [[noreturn]] void fail_missing(StrView token);
   // "expected identifier", or "..., found keyword `kw`" at a keyword.
   [[noreturn]] void fail_expected_ident();
 

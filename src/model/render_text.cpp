@@ -131,7 +131,7 @@ Text debug_path(const Ast& ast, NodeIndex path) {
   for (NodeIndex seg = p.child; seg != kNone; seg = ast[seg].next) {
     if (seg != p.child) s += ", ";
     s += "PathSegment { ident: ";
-    s += ast.buf.text_of(ast[seg].first);
+    s += ast.buf.text_of(ast.buf.single_token(ast[seg].first));
     s += ", arguments: ";
     NodeIndex args = ast[seg].child;
     if (args == kNone) {

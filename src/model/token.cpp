@@ -18,6 +18,16 @@ TokenIndex TokenBuffer::add_leaf(TokenKind kind, StrView s, SpanIndex span,
   return i;
 }
 
+TokenIndex TokenBuffer::single_token(TokenIndex i) const {
+  TokenIndex t = i;
+  // One child exactly: the first one's tree ends where the group ends.
+  while (tokens[t].kind == TokenKind::Group &&
+         tokens[t].delim == Delimiter::None && t + 1 < tokens[t].end &&
+         tokens[t + 1].end == tokens[t].end)
+    ++t;
+  return tokens[t].kind == TokenKind::Group ? i : t;
+}
+
 TokenIndex TokenBuffer::add_ident(StrView s, SpanIndex span,
                                   TokenIndex origin) {
   return add_leaf(TokenKind::Ident, s, span, origin);

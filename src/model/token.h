@@ -64,6 +64,11 @@ class TokenBuffer {
   }
   // Index of the next sibling of token `i` (skips a group's contents).
   WL_INLINE TokenIndex next(TokenIndex i) const { return tokens[i].end; }
+  // The token that tree `i` stands for: a macro hands a fragment of one
+  // token (`$b:literal`, an `$e:expr` that is one literal) on in an
+  // invisible group, nested when macros pass it along; such a group stands
+  // for its one leaf token. Any other tree stands for itself.
+  TokenIndex single_token(TokenIndex i) const;
 
   // Appends a leaf and returns its index. Groups are opened and closed.
   TokenIndex add_ident(StrView s, SpanIndex span, TokenIndex origin = kNone);
