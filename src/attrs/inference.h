@@ -16,6 +16,9 @@ class BoundAccumulator {
   // verbatim tokens. Iterative: node trees may be as deep as an operator
   // chain is long.
   void traverse_type(NodeIndex type);
+  // The same walk over an expression (a field's default value); nothing
+  // for kNone.
+  void traverse_expr(NodeIndex expr) { traverse_type(expr); }
   // Collects the path's one segment when it names a type parameter.
   void visit_path(NodeIndex path);
 

@@ -46,10 +46,13 @@ WipeletAttrs WipeletAttrs::parse(Ast& ast, const ItemInput& item) {
   for (NodeIndex a : item.attrs) attrs.parse_attr(ast, a, nullptr, nullptr);
 
   // Each field's attributes are read before its skip test, and a field not
-  // skipped has its type walked right after.
+  // skipped has its type walked right after, then its default value, an
+  // expression like an array length.
   auto read_field = [&](const VariantDef* variant, const FieldDef& field) {
     for (NodeIndex a : field.attrs) attrs.parse_attr(ast, a, variant, &field);
-    if (!attr_skip(ast, field.attrs)) accumulator.traverse_type(field.ty);
+    if (attr_skip(ast, field.attrs)) return;
+    accumulator.traverse_type(field.ty);
+    accumulator.traverse_expr(field.default_value);
   };
   const ItemBody& body = item.body;
   switch (body.kind) {

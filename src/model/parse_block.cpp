@@ -234,7 +234,8 @@ void skip_item(Parser& p) {
 
 // LetStatement: OuterAttribute* `let` PatternNoTopAlt ( `:` Type )?
 //   ( `=` Expr ( `else` Block )? )? `;`
-NodeIndex stmt_local(Parser& p, NodeIndex n) {
+// A macro's `$s:stmt` holds no `;` (`fragment`): one may follow its group.
+NodeIndex stmt_local(Parser& p, NodeIndex n, bool fragment) {
   p.bump();
   NodeIndex pat = p.parse_pat();
   if (p.peek_punct(':') && !p.peek_punct2("::")) {
@@ -249,8 +250,19 @@ NodeIndex stmt_local(Parser& p, NodeIndex n) {
     p.add_child(n, expr_full(p, false));
     if (p.consume_keyword("else")) p.add_child(n, p.parse_block());
   }
-  p.parse_punct(';');
+  if (!fragment || !p.at_end()) p.parse_punct(';');
   return p.finish(n);
+}
+
+// Whether the invisible group at the cursor is a macro's `$s:stmt` that is
+// a `let`, or its `$i:item`: the statement is read inside the group.
+bool peek_stmt_fragment(const Parser& p) {
+  if (!p.peek_group(Delimiter::None)) return false;
+  TokenIndex g = p.pos;
+  Parser inner(p.ast, TokenRange{g + 1, p.tok(g).end}, p.scope);
+  while (inner.peek_punct('#') && inner.peek_group(Delimiter::Bracket, 1))
+    inner.bump_n(2);
+  return inner.peek_keyword("let") || peek_item(inner);
 }
 
 }  // namespace expr_forms
@@ -276,11 +288,36 @@ NodeIndex Parser::parse_stmt() {
     bump();
     return finish(n);
   }
+  if (expr_forms::peek_stmt_fragment(*this)) {
+    DepthGuard guard(*this);
+    TokenIndex g = bump();
+    NodeIndex n = kNone;
+    in_group(g, [&] {
+      AttributeList inner_attrs;
+      TokenIndex inner_first = pos;
+      parse_outer_attributes(inner_attrs);
+      if (peek_keyword("let")) {
+        n = expr_forms::stmt_local(
+            *this,
+            start_node_with_attrs(NodeKind::StmtLocal, inner_first,
+                                  inner_attrs),
+            true);
+      } else {
+        n = start_node_with_attrs(NodeKind::StmtItem, inner_first,
+                                  inner_attrs);
+        expr_forms::skip_item(*this);
+        finish(n);
+      }
+    });
+    consume_punct(';');
+    return n;
+  }
   AttributeList attrs;
   parse_outer_attributes(attrs);
   if (peek_keyword("let"))
     return expr_forms::stmt_local(
-        *this, start_node_with_attrs(NodeKind::StmtLocal, first, attrs));
+        *this, start_node_with_attrs(NodeKind::StmtLocal, first, attrs),
+        false);
   if (expr_forms::peek_item(*this)) {
     NodeIndex n = start_node_with_attrs(NodeKind::StmtItem, first, attrs);
     expr_forms::skip_item(*this);

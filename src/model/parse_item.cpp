@@ -96,7 +96,10 @@ void Parser::parse_field_list(FieldSet& set, FieldSetKind kind,
 }
 
 // StructField: OuterAttribute* Visibility? IDENTIFIER `:` Type
-// TupleField: OuterAttribute* Visibility? Type
+//   ( `=` Expression )?
+// TupleField: OuterAttribute* Visibility? Type ( `=` Expression )?
+// The compiler's parser takes a default value on either kind of field and
+// judges it only after expansion (tuple fields refused, the feature gated).
 void Parser::parse_field(FieldDef& f, bool named) {
   parse_outer_attributes(f.attrs);
   f.vis = parse_visibility();
@@ -105,6 +108,10 @@ void Parser::parse_field(FieldDef& f, bool named) {
     f.colon = parse_punct(':');
   }
   f.ty = parse_type();
+  if (peek_punct('=') && !peek_punct2("==") && !peek_punct2("=>")) {
+    f.eq = bump_token();
+    f.default_value = parse_expr();
+  }
 }
 
 // EnumItems: ( EnumItem `,` )* EnumItem?

@@ -438,6 +438,13 @@ TEST(ParseItem, Shapes) {
        "Fn(&'a u8)>(T);",
        BodyKind::Struct, FieldSetKind::Unnamed, 1},
       {"union union { union: union }", BodyKind::Union, FieldSetKind::Named, 1},
+      // Default values, on either kind of field as the compiler parses them.
+      {"struct S { a: u8 = 5, #[a] b: u16 = const { 1 + 1 }, c: A<B> = A::<B> "
+       "{ x: 1 >> 2 }, }",
+       BodyKind::Struct, FieldSetKind::Named, 3},
+      {"struct S(u8 = 1, pub u8);", BodyKind::Struct, FieldSetKind::Unnamed, 2},
+      {"enum E { A { a: u8 = 1 } = 2, B(u8 = 1) }", BodyKind::Enum,
+       FieldSetKind::Named, 2},
   };
   for (const Case& c : cases) {
     Parsed p;
@@ -631,6 +638,10 @@ TEST(ParseItem, Errors) {
       {"struct fn;", "expected identifier, found keyword `fn`"},
       {"struct S { f: Vec<u8 }", "expected `>`"},
       {"struct S { f: }", "unexpected end of input, expected type"},
+      {"struct S { f: u8 = }",
+       "unexpected end of input, expected an expression"},
+      {"struct S { f: u8 = 1 2 }", "expected `,`"},
+      {"struct S { f: u8 == 1 }", "expected `,`"},
       {"struct S { f: *u8 }", "expected `mut` or `const`"},
       {"enum E { A B }", "expected `,`"},
       {"enum E;", "expected curly braces"},

@@ -78,6 +78,8 @@ void print_field(const Ast& ast, const FieldDef& f, TokenStream& out) {
   print_token(ast, f.ident, out);
   print_token(ast, f.colon, out);
   print_node(ast, f.ty, out);
+  print_token(ast, f.eq, out);
+  if (f.default_value != kNone) print_node(ast, f.default_value, out);
   print_token(ast, f.sep, out);
 }
 

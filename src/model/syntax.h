@@ -141,7 +141,9 @@ struct FieldDef {
   TokenIndex ident = kNone;  // named fields
   TokenIndex colon = kNone;
   NodeIndex ty = kNone;
-  TokenIndex sep = kNone;  // `,`
+  TokenIndex eq = kNone;            // a default value's `=`
+  NodeIndex default_value = kNone;  // `a: u8 = 5`: an expression
+  TokenIndex sep = kNone;           // `,`
 };
 
 enum class FieldSetKind : uint8_t { Named, Unnamed, Unit };

@@ -1,11 +1,13 @@
-// min-rustc: 1.85 (older parsers refuse field defaults before any derive runs)
+// Older compilers call the block's braces unnecessary even so.
+#![allow(unused_braces)]
+
 use wipelet_derive::WipeletOnDrop;
 
-// The compiler takes a default value on a field and checks it only after
-// expansion, so the derive is the first to read it: it answers with a
-// compile error at the `=`.
+// The compiler recovers from a statement that does not parse inside an
+// array length's block and still runs the derive on the definition, which
+// answers with its own compile error at the same place.
 #[derive(WipeletOnDrop)]
 pub struct Config {
     key: [u8; 32],
-    rounds: u32 = 10,
+    rounds: [u32; { let; 4 }],
 }

@@ -1,0 +1,670 @@
+//! Every kind of `macro_rules!` fragment in every place of a definition
+//! where the compiler lets it stand, through the compiler with each derive.
+//!
+//! A fragment reaches a derive as the compiler hands it over: most kinds in
+//! an invisible group, `ident` and `tt` as they are. Each row is a macro
+//! that writes one definition with its fragment in one place; one program
+//! holds every row for both derives, and running it checks which fields a
+//! wipe (or a drop) reached and, for the `Wipelet` derive, whether an
+//! instance over a type argument that is not `Wipelet` is `Wipelet` itself,
+//! which tells whether a bound was inferred.
+//!
+//! Left out because the compiler refuses the fragment there before or after
+//! any derive runs: a visibility on an enum variant; a field default value
+//! on a stable compiler (tests/field_defaults.rs runs them on nightly);
+//! `$e:expr` as a const parameter's default or a const generic argument
+//! unless it is a literal or a block (the compiler wants braces).
+
+mod common;
+
+use std::env;
+use std::env::consts::{DLL_PREFIX, DLL_SUFFIX};
+use std::fmt::Write as _;
+use std::fs;
+use std::process::Command;
+
+use common::newest;
+
+struct Row {
+    /// Where the fragment stands.
+    place: &'static str,
+    /// The fragment's kind, as after `$x:`.
+    kind: &'static str,
+    /// The definition, with `$x` the fragment, `NAME` the item's name and
+    /// `{T}` a type parameter that the on-drop derive needs bounded.
+    def: &'static str,
+    /// What the macro is called with.
+    arg: &'static str,
+    /// A value of the item, its fields made with `p("name")`.
+    make: &'static str,
+    /// The fields the wipe reaches, in order.
+    wiped: &'static [&'static str],
+    /// For the `Wipelet` derive: the item over `NotWipelet`, and whether it
+    /// is `Wipelet` (false when a `NotWipelet: Wipelet` bound was inferred).
+    over_not_wipelet: Option<(&'static str, bool)>,
+    /// The oldest compiler that takes the row, as its minor version.
+    min_minor: u32,
+}
+
+const ROWS: &[Row] = &[
+    // ---- Names.
+    Row {
+        place: "item name",
+        kind: "ident",
+        def: "struct $x { a: Probe }",
+        arg: "NAME",
+        make: "NAME { a: p(\"a\") }",
+        wiped: &["a"],
+        over_not_wipelet: None,
+        min_minor: 63,
+    },
+    Row {
+        place: "field name",
+        kind: "ident",
+        def: "struct NAME { $x: Probe, #[wipelet(skip)] b: Probe }",
+        arg: "a",
+        make: "NAME { a: p(\"a\"), b: p(\"b\") }",
+        wiped: &["a"],
+        over_not_wipelet: None,
+        min_minor: 63,
+    },
+    Row {
+        place: "variant name",
+        kind: "ident",
+        def: "enum NAME { $x(Probe), B }",
+        arg: "A",
+        make: "NAME::A(p(\"a\"))",
+        wiped: &["a"],
+        over_not_wipelet: None,
+        min_minor: 63,
+    },
+    Row {
+        place: "type parameter",
+        kind: "ident",
+        def: "struct NAME<$x> { a: Probe, m: PhantomData<$x> }",
+        arg: "T",
+        make: "NAME::<NotWipelet> { a: p(\"a\"), m: PhantomData }",
+        wiped: &["a"],
+        over_not_wipelet: Some(("NAME<NotWipelet>", true)),
+        min_minor: 63,
+    },
+    Row {
+        place: "type parameter used as a field type",
+        kind: "ident",
+        def: "struct NAME<{T}> { a: $x }",
+        arg: "T",
+        make: "NAME { a: p(\"a\") }",
+        wiped: &["a"],
+        over_not_wipelet: Some(("NAME<NotWipelet>", false)),
+        min_minor: 63,
+    },
+    // ---- Lifetimes.
+    Row {
+        place: "lifetime parameter, its bound, a reference",
+        kind: "lifetime",
+        def: "struct NAME<$x, 'b: $x> { a: Probe, #[wipelet(skip)] r: &$x mut Probe, \
+              m: PhantomData<&'b ()> }",
+        arg: "'x",
+        make: "NAME { a: p(\"a\"), r: &mut p(\"r\"), m: PhantomData }",
+        wiped: &["a"],
+        over_not_wipelet: None,
+        min_minor: 63,
+    },
+    Row {
+        place: "type parameter's bound, reference to a parameter",
+        kind: "lifetime",
+        def: "struct NAME<$x, {T}> where T: $x { a: T, #[wipelet(skip)] r: &$x T }",
+        arg: "'x",
+        make: "NAME { a: p(\"a\"), r: &p(\"r\") }",
+        wiped: &["a"],
+        over_not_wipelet: Some(("NAME<'static, NotWipelet>", false)),
+        min_minor: 63,
+    },
+    Row {
+        place: "where clause, generic argument, trait object, binder",
+        kind: "lifetime",
+        def: "struct NAME<'a> where 'a: 'a, for<$x> fn(&$x u8): Copy { a: Probe, \
+              b: PhantomData<Cell<&'a ()>>, #[wipelet(skip)] c: Box<dyn Fn(&u8) + 'a>, \
+              #[wipelet(skip)] d: Box<dyn for<$x> Fn(&$x u8)> }",
+        arg: "'x",
+        make: "NAME { a: p(\"a\"), b: PhantomData, c: Box::new(|_| ()), \
+               d: Box::new(|_| ()) }",
+        wiped: &["a"],
+        over_not_wipelet: None,
+        min_minor: 63,
+    },
+    Row {
+        place: "label in an array length",
+        kind: "lifetime",
+        def: "struct NAME { a: [Probe; { $x: loop { break $x 1; } }] }",
+        arg: "'x",
+        make: "NAME { a: [p(\"a\")] }",
+        wiped: &["a"],
+        over_not_wipelet: None,
+        min_minor: 63,
+    },
+    // ---- Literals and expressions.
+    Row {
+        place: "array length",
+        kind: "literal",
+        def: "struct NAME { a: [Probe; $x] }",
+        arg: "2",
+        make: "NAME { a: [p(\"a0\"), p(\"a1\")] }",
+        wiped: &["a0", "a1"],
+        over_not_wipelet: None,
+        min_minor: 63,
+    },
+    Row {
+        place: "array length",
+        kind: "expr",
+        def: "struct NAME<{T}> { a: [T; $x] }",
+        arg: "1 + 1",
+        make: "NAME { a: [p(\"a0\"), p(\"a1\")] }",
+        wiped: &["a0", "a1"],
+        over_not_wipelet: Some(("NAME<NotWipelet>", false)),
+        min_minor: 63,
+    },
+    Row {
+        place: "array length",
+        kind: "block",
+        def: "struct NAME { a: [Probe; $x] }",
+        arg: "{ 1 }",
+        make: "NAME { a: [p(\"a\")] }",
+        wiped: &["a"],
+        over_not_wipelet: None,
+        min_minor: 63,
+    },
+    Row {
+        place: "statement in an array length",
+        kind: "stmt",
+        def: "struct NAME { a: [Probe; { $x; 1 }] }",
+        arg: "let _x = 1",
+        make: "NAME { a: [p(\"a\")] }",
+        wiped: &["a"],
+        over_not_wipelet: None,
+        min_minor: 63,
+    },
+    Row {
+        place: "item in an array length",
+        kind: "item",
+        def: "struct NAME { a: [Probe; { $x K }] }",
+        arg: "const K: usize = 1;",
+        make: "NAME { a: [p(\"a\")] }",
+        wiped: &["a"],
+        over_not_wipelet: None,
+        min_minor: 63,
+    },
+    Row {
+        place: "pattern in an array length",
+        kind: "pat",
+        def: "struct NAME { a: [Probe; match 2 { $x => 1, _ => 0 }] }",
+        arg: "1 | 2",
+        make: "NAME { a: [p(\"a\")] }",
+        wiped: &["a"],
+        over_not_wipelet: None,
+        min_minor: 63,
+    },
+    Row {
+        place: "pattern in an array length",
+        kind: "pat_param",
+        def: "struct NAME { a: [Probe; match 2 { $x | 2 => 1, _ => 0 }] }",
+        arg: "1",
+        make: "NAME { a: [p(\"a\")] }",
+        wiped: &["a"],
+        over_not_wipelet: None,
+        min_minor: 63,
+    },
+    Row {
+        place: "literal pattern range in an array length",
+        kind: "literal",
+        def: "struct NAME { a: [Probe; match 2 { $x..=5 => 1, _ => 0 }] }",
+        arg: "1",
+        make: "NAME { a: [p(\"a\")] }",
+        wiped: &["a"],
+        over_not_wipelet: None,
+        min_minor: 63,
+    },
+    Row {
+        place: "discriminant",
+        kind: "literal",
+        def: "enum NAME { A = $x, B }",
+        arg: "3",
+        make: "NAME::B",
+        wiped: &[],
+        over_not_wipelet: None,
+        min_minor: 63,
+    },
+    Row {
+        place: "discriminant",
+        kind: "expr",
+        def: "enum NAME { A = $x, B }",
+        arg: "1 << 2",
+        make: "NAME::B",
+        wiped: &[],
+        over_not_wipelet: None,
+        min_minor: 63,
+    },
+    Row {
+        place: "discriminant",
+        kind: "block",
+        def: "enum NAME { A = $x, B }",
+        arg: "{ 3 }",
+        make: "NAME::B",
+        wiped: &[],
+        over_not_wipelet: None,
+        min_minor: 63,
+    },
+    Row {
+        place: "const parameter's default",
+        kind: "literal",
+        def: "struct NAME<const N: usize = $x> { a: [Probe; N] }",
+        arg: "1",
+        make: "NAME::<1> { a: [p(\"a\")] }",
+        wiped: &["a"],
+        over_not_wipelet: None,
+        min_minor: 63,
+    },
+    Row {
+        place: "const parameter's default",
+        kind: "block",
+        def: "struct NAME<const N: usize = $x> { a: [Probe; N] }",
+        arg: "{ 1 }",
+        make: "NAME::<1> { a: [p(\"a\")] }",
+        wiped: &["a"],
+        over_not_wipelet: None,
+        min_minor: 63,
+    },
+    Row {
+        place: "const generic argument",
+        kind: "literal",
+        def: "struct NAME { a: Probe, b: PhantomData<[u8; 2]>, c: Arr<$x> }",
+        arg: "1",
+        make: "NAME { a: p(\"a\"), b: PhantomData, c: Arr([p(\"c\")]) }",
+        wiped: &["a", "c"],
+        over_not_wipelet: None,
+        min_minor: 63,
+    },
+    // ---- Types and paths.
+    Row {
+        place: "field type, a type parameter alone",
+        kind: "ty",
+        def: "struct NAME<{T}>($x, #[wipelet(skip)] Probe);",
+        arg: "T",
+        make: "NAME(p(\"a\"), p(\"b\"))",
+        wiped: &["a"],
+        over_not_wipelet: Some(("NAME<NotWipelet>", false)),
+        min_minor: 63,
+    },
+    Row {
+        place: "field type",
+        kind: "ty",
+        def: "struct NAME<T> { a: $x, m: PhantomData<T> }",
+        arg: "[Probe; 2]",
+        make: "NAME::<NotWipelet> { a: [p(\"a0\"), p(\"a1\")], m: PhantomData }",
+        wiped: &["a0", "a1"],
+        over_not_wipelet: Some(("NAME<NotWipelet>", true)),
+        min_minor: 63,
+    },
+    Row {
+        place: "type parameter's default",
+        kind: "ty",
+        def: "struct NAME<T = $x> { a: Probe, m: PhantomData<T> }",
+        arg: "Probe",
+        make: "NAME::<NotWipelet> { a: p(\"a\"), m: PhantomData }",
+        wiped: &["a"],
+        over_not_wipelet: Some(("NAME<NotWipelet>", true)),
+        min_minor: 63,
+    },
+    Row {
+        place: "where clause's bounded type",
+        kind: "ty",
+        def: "struct NAME<T> where $x: Wipelet { a: Option<T> }",
+        arg: "T",
+        make: "NAME { a: Some(p(\"a\")) }",
+        wiped: &["a"],
+        over_not_wipelet: None,
+        min_minor: 63,
+    },
+    Row {
+        place: "generic argument",
+        kind: "ty",
+        def: "struct NAME<T: Wipelet> { a: Option<$x> }",
+        arg: "T",
+        make: "NAME { a: Some(p(\"a\")) }",
+        wiped: &["a"],
+        over_not_wipelet: None,
+        min_minor: 63,
+    },
+    Row {
+        place: "field type",
+        kind: "path",
+        def: "struct NAME { a: $x, b: $x }",
+        arg: "crate::Probe",
+        make: "NAME { a: p(\"a\"), b: p(\"b\") }",
+        wiped: &["a", "b"],
+        over_not_wipelet: None,
+        min_minor: 63,
+    },
+    Row {
+        place: "type parameter's bound",
+        kind: "path",
+        def: "struct NAME<T: $x> { a: T }",
+        arg: "::wipelet::Wipelet",
+        make: "NAME { a: p(\"a\") }",
+        wiped: &["a"],
+        over_not_wipelet: None,
+        min_minor: 63,
+    },
+    Row {
+        place: "where clause's bound",
+        kind: "path",
+        def: "struct NAME<T> where T: $x { a: Vec<T> }",
+        arg: "::wipelet::Wipelet",
+        make: "NAME { a: vec![p(\"a\")] }",
+        wiped: &["a"],
+        over_not_wipelet: None,
+        min_minor: 63,
+    },
+    Row {
+        place: "trait object's bound",
+        kind: "path",
+        def: "struct NAME { a: Probe, #[wipelet(skip)] b: Box<dyn $x + Send> }",
+        arg: "std::fmt::Debug",
+        make: "NAME { a: p(\"a\"), b: Box::new(1) }",
+        wiped: &["a"],
+        over_not_wipelet: None,
+        min_minor: 63,
+    },
+    // ---- Visibilities.
+    Row {
+        place: "item and field visibility",
+        kind: "vis",
+        def: "$x struct NAME { $x a: Probe }",
+        arg: "pub(crate)",
+        make: "NAME { a: p(\"a\") }",
+        wiped: &["a"],
+        over_not_wipelet: None,
+        min_minor: 63,
+    },
+    Row {
+        place: "empty visibility on a tuple field",
+        kind: "vis",
+        def: "struct NAME($x Probe, $x (Probe));",
+        arg: "",
+        make: "NAME(p(\"a\"), p(\"b\"))",
+        wiped: &["a", "b"],
+        over_not_wipelet: None,
+        min_minor: 63,
+    },
+    // ---- Attributes and option values.
+    Row {
+        place: "a field's attribute",
+        kind: "meta",
+        def: "struct NAME { #[$x] a: Probe, b: Probe }",
+        arg: "wipelet(skip)",
+        make: "NAME { a: p(\"a\"), b: p(\"b\") }",
+        wiped: &["b"],
+        over_not_wipelet: None,
+        min_minor: 63,
+    },
+    Row {
+        place: "an option of a field's attribute",
+        kind: "meta",
+        def: "struct NAME { #[wipelet($x)] a: Probe, b: Probe }",
+        arg: "skip",
+        make: "NAME { a: p(\"a\"), b: p(\"b\") }",
+        wiped: &["b"],
+        over_not_wipelet: None,
+        min_minor: 63,
+    },
+    Row {
+        place: "an option's name",
+        kind: "ident",
+        def: "enum NAME { #[wipelet($x)] A(Probe), B(#[wipelet($x)] Probe, Probe) }",
+        arg: "skip",
+        make: "NAME::B(p(\"a\"), p(\"b\"))",
+        wiped: &["b"],
+        over_not_wipelet: None,
+        min_minor: 63,
+    },
+    Row {
+        place: "an option's name",
+        kind: "tt",
+        def: "struct NAME { #[wipelet($x)] a: Probe, b: Probe }",
+        arg: "skip",
+        make: "NAME { a: p(\"a\"), b: p(\"b\") }",
+        wiped: &["b"],
+        over_not_wipelet: None,
+        min_minor: 63,
+    },
+    Row {
+        place: "the bound option's value",
+        kind: "literal",
+        def: "#[wipelet(bound = $x)] struct NAME<{T}> { a: T }",
+        arg: "\"T: Wipelet + Copy\"",
+        make: "NAME { a: 5u8 }",
+        wiped: &[],
+        over_not_wipelet: Some(("NAME<NotWipelet>", false)),
+        min_minor: 63,
+    },
+    Row {
+        place: "the bound option's value",
+        kind: "expr",
+        def: "#[wipelet(bound = $x)] struct NAME<T: Wipelet> { a: T, m: Vec<Probe> }",
+        arg: "\"\"",
+        make: "NAME { a: p(\"a\"), m: vec![p(\"m\")] }",
+        wiped: &["a", "m"],
+        over_not_wipelet: None,
+        min_minor: 63,
+    },
+    Row {
+        place: "the bound option's value",
+        kind: "tt",
+        def: "#[wipelet(bound = $x)] struct NAME<{T}> { a: Vec<T> }",
+        arg: "\"T: Wipelet\"",
+        make: "NAME { a: vec![p(\"a\")] }",
+        wiped: &["a"],
+        over_not_wipelet: Some(("NAME<NotWipelet>", false)),
+        min_minor: 63,
+    },
+    // ---- Token trees anywhere.
+    Row {
+        place: "array lengths",
+        kind: "tt",
+        def: "struct NAME { a: [Probe; $x], b: [u8; $x] }",
+        arg: "1",
+        make: "NAME { a: [p(\"a\")], b: [0] }",
+        wiped: &["a"],
+        over_not_wipelet: None,
+        min_minor: 63,
+    },
+];
+
+const DERIVES: [&str; 2] = ["Wipelet", "WipeletOnDrop"];
+
+/// The program: shared helpers, each row's macro and call for each derive,
+/// and a `main` that checks every one and prints what went wrong.
+fn program(minor: u32) -> (String, usize) {
+    let mut defs = String::new();
+    let mut checks = String::new();
+    let mut count = 0;
+    for (d, derive) in DERIVES.iter().enumerate() {
+        for (i, row) in ROWS.iter().enumerate() {
+            if minor < row.min_minor {
+                continue;
+            }
+            count += 1;
+            let name = format!("Row{}{}", i, ["W", "D"][d]);
+            let param = if d == 0 { "T" } else { "T: ::wipelet::Wipelet" };
+            let sub = |s: &str| s.replace("NAME", &name).replace("{T}", param);
+            let label = format!("{} `{}` in {}", derive, row.kind, row.place);
+            writeln!(
+                defs,
+                "macro_rules! m_{name} {{ ($x:{kind},) => {{ \
+                 #[derive(wipelet_derive::{derive})] #[allow(dead_code)] {def} }}; }}\n\
+                 m_{name}!({arg},);",
+                name = name,
+                kind = row.kind,
+                derive = derive,
+                def = sub(row.def),
+                arg = sub(row.arg),
+            )
+            .unwrap();
+            let act = if d == 0 {
+                "value.wipelet(); std::mem::forget(value);"
+            } else {
+                "drop(value);"
+            };
+            writeln!(
+                checks,
+                "    {{ let (log, p) = probes(); let _ = &p; \
+                 #[allow(unused_mut)] let mut value = {make}; {act} \
+                 let wiped: Vec<&str> = log.borrow().clone(); let want: &[&str] = &{wiped:?}; \
+                 if wiped != want {{ failed.push(format!(\"{{}}: wiped {{:?}}, want {{:?}}\", {label:?}, wiped, want)); }} }}",
+                make = sub(row.make),
+                act = act,
+                wiped = row.wiped,
+                label = label,
+            )
+            .unwrap();
+            if let (0, Some((ty, holds))) = (d, row.over_not_wipelet) {
+                writeln!(
+                    checks,
+                    "    if is_wipelet!({ty}) != {holds} {{ failed.push(format!(\"{{}}: {{}} is Wipelet: want {holds}\", {label:?}, {ty:?})); }}",
+                    ty = sub(ty),
+                    holds = holds,
+                    label = label,
+                )
+                .unwrap();
+            }
+        }
+    }
+    let source = format!("{}\n{}\nfn main() {{\n    let mut failed: Vec<String> = Vec::new();\n{}    for f in &failed {{ println!(\"FAILED {{}}\", f); }}\n    std::process::exit(if failed.is_empty() {{ 0 }} else {{ 1 }});\n}}\n", PRELUDE, defs, checks);
+    (source, count)
+}
+
+const PRELUDE: &str = r#"
+#![allow(unused_parens, redundant_semicolons)]
+
+use std::cell::{Cell, RefCell};
+use std::marker::PhantomData;
+use std::rc::Rc;
+use wipelet::Wipelet;
+
+type Log = Rc<RefCell<Vec<&'static str>>>;
+
+pub struct Probe {
+    name: &'static str,
+    log: Log,
+}
+
+impl Wipelet for Probe {
+    fn wipelet(&mut self) {
+        self.log.borrow_mut().push(self.name);
+    }
+}
+
+fn probes() -> (Log, impl Fn(&'static str) -> Probe) {
+    let log: Log = Rc::default();
+    let handle = log.clone();
+    (log, move |name| Probe { name, log: handle.clone() })
+}
+
+pub struct NotWipelet;
+
+/// An array behind a const generic argument.
+pub struct Arr<const N: usize>([Probe; N]);
+
+impl<const N: usize> Wipelet for Arr<N> {
+    fn wipelet(&mut self) {
+        self.0.wipelet();
+    }
+}
+
+/// Whether a type is `Wipelet`: method resolution takes the receiver as it
+/// is when the bound holds, and its reference otherwise.
+struct Is<X>(PhantomData<X>);
+trait Holds {
+    fn holds(&self) -> bool {
+        true
+    }
+}
+impl<X: Wipelet> Holds for Is<X> {}
+trait Fails {
+    fn holds(&self) -> bool {
+        false
+    }
+}
+impl<X> Fails for &Is<X> {}
+macro_rules! is_wipelet {
+    ($t:ty) => {
+        (&Is::<$t>(PhantomData)).holds()
+    };
+}
+"#;
+
+#[test]
+fn every_fragment_kind_in_every_place() {
+    let exe = env::current_exe().expect("test executable");
+    let deps = exe.parent().expect("deps directory");
+    let derive = newest(deps, &format!("{}wipelet_derive-", DLL_PREFIX), DLL_SUFFIX);
+    let runtime = newest(deps, "libwipelet-", ".rlib");
+    let rustc = option_env!("WIPELET_TEST_RUSTC")
+        .map(String::from)
+        .unwrap_or_else(|| "rustc".to_string());
+    let minor = rustc_minor(&rustc);
+    let dir = env::temp_dir().join(format!("wipelet-fragments-{}", std::process::id()));
+    fs::create_dir_all(&dir).expect("temporary directory");
+    let (source, count) = program(minor);
+    let path = dir.join("fragments.rs");
+    fs::write(&path, &source).expect("write the program");
+    let out = Command::new(&rustc)
+        .args([
+            "--edition=2021",
+            "--crate-type=bin",
+            "--crate-name=fragments",
+        ])
+        .arg("-o")
+        .arg(dir.join("fragments"))
+        .arg(format!("-Ldependency={}", deps.display()))
+        .arg("--extern")
+        .arg(format!("wipelet_derive={}", derive.display()))
+        .arg("--extern")
+        .arg(format!("wipelet={}", runtime.display()))
+        .arg(&path)
+        .output()
+        .unwrap_or_else(|e| panic!("cannot run `{}`: {}", rustc, e));
+    assert!(
+        out.status.success(),
+        "the rows do not compile:\n{}\n--- program:\n{}",
+        String::from_utf8_lossy(&out.stderr),
+        source
+    );
+    let run = Command::new(dir.join("fragments"))
+        .output()
+        .expect("run the program");
+    if env::var_os("WIPELET_KEEP_FRAGMENTS").is_none() {
+        let _ = fs::remove_dir_all(&dir);
+    }
+    println!("{} rows for both derives on rustc 1.{}", count, minor);
+    assert!(
+        run.status.success(),
+        "\n{}",
+        String::from_utf8_lossy(&run.stdout)
+    );
+}
+
+/// The minor version of the compiler: 63 for `rustc 1.63.0`.
+fn rustc_minor(rustc: &str) -> u32 {
+    let out = Command::new(rustc)
+        .arg("--version")
+        .output()
+        .unwrap_or_else(|e| panic!("cannot run `{}`: {}", rustc, e));
+    let version = String::from_utf8_lossy(&out.stdout).into_owned();
+    version
+        .split_whitespace()
+        .nth(1)
+        .and_then(|v| v.split('.').nth(1))
+        .and_then(|minor| minor.parse().ok())
+        .unwrap_or_else(|| panic!("unexpected `{} --version`: {}", rustc, version))
+}
