@@ -91,10 +91,21 @@ struct Explicit<T> {
     items: Vec<T>,
 }
 
-// `bound = ""` turns inference off: the inline bound is all there is.
+/// Names a `Wipelet` type for any type, `NotWipelet` included.
+trait HoldsSecret {
+    type Secret: Wipelet;
+}
+
+impl HoldsSecret for NotWipelet {
+    type Secret = Probe;
+}
+
+// `bound = ""` turns inference off: the field's type uses `T` directly, which
+// would infer `T: Wipelet`, so only without it is `NoBounds<NotWipelet>`
+// wiped.
 #[derive(Wipelet)]
 #[wipelet(bound = "")]
-struct NoBounds<T: Wipelet>(T);
+struct NoBounds<T: HoldsSecret>(<T as HoldsSecret>::Secret);
 
 #[derive(Wipelet)]
 enum Either<T, U> {
@@ -135,7 +146,7 @@ fn generic_items_get_the_bounds_they_need() {
         items: vec![p("e0")],
     };
     explicit.wipelet();
-    NoBounds(p("unbounded")).wipelet();
+    NoBounds::<NotWipelet>(p("unbounded")).wipelet();
 
     Either::<Probe, Probe>::Left(p("left")).wipelet();
     Either::<Probe, Probe>::Right {

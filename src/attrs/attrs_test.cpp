@@ -263,6 +263,68 @@ TEST(BoundString, TokensCarryTheLiteralSpan) {
   }
 }
 
+// The parser's message inside "error parsing bounds: {} ({})" and "error
+// parsing attribute: {} ({})", at the end of the input and in the middle.
+// "unexpected end of input, " stands only in front of a look-ahead error
+// raised at the end (an identifier, type, expression or path segment due);
+// a missing punctuation mark is "expected `x`" wherever it is missed.
+TEST(Messages, AtTheEndAndInTheMiddle) {
+  struct Row {
+    bool bound;  // a bound string's contents, or an attribute's list
+    const char* input;
+    const char* message;
+  } rows[] = {
+      // Missing punctuation.
+      {true, "T: A U: B", "expected `,`"},
+      {true, "T", "expected `:`"},
+      {true, "T U", "expected `:`"},
+      {true, "T: A, U", "expected `:`"},
+      {true, "'a", "expected `:`"},
+      {true, "'a 'b", "expected `:`"},
+      {true, "T: A<B", "expected `>`"},
+      {true, "T: A<B C>", "expected `>`"},
+      {false, "drop skip", "expected `,`"},
+      {false, "bound = \"x\" drop", "expected `,`"},
+      // Look-ahead errors.
+      {true, "for<'a>", "unexpected end of input, expected type"},
+      {true, "T: A, for<'a>", "unexpected end of input, expected type"},
+      {true, ", T: A", "expected type"},
+      {true, "T: A,,", "expected type"},
+      {true, "[T; ]: Copy", "unexpected end of input, expected an expression"},
+      {true, "[T; +]: Copy", "expected an expression"},
+      {true, "T: ?", "unexpected end of input, expected identifier"},
+      {false, "\"x\"", "expected identifier"},
+      {false, ", drop", "expected identifier"},
+      {false, "drop, , skip", "expected identifier"},
+      {false, "= x", "expected identifier"},
+      {false, "::", "unexpected end of input, expected identifier"},
+      {false, "fn", "expected identifier, found keyword `fn`"},
+      {false, "drop, self", "expected identifier, found keyword `self`"},
+      {false,
+       "skip::", "unexpected end of input, expected path segment after `::`"},
+      {false, "skip::, drop", "expected path segment after `::`"},
+      {false, "bound =", "unexpected end of input, expected an expression"},
+      {false, "bound = , drop", "expected an expression"},
+      // The bound string's own messages.
+      {true, "T: Fn(", "cannot parse string into token stream"},
+  };
+  for (const Row& r : rows) {
+    std::string src =
+        r.bound
+            ? std::string("#[wipelet(bound = \"") + r.input + "\")] struct S;"
+            : std::string("#[wipelet(") + r.input + ")] struct S;";
+    std::string got = read_options(src);
+    std::string prefix = r.bound ? "abort: error parsing bounds: "
+                                 : "abort: error parsing attribute: ";
+    EXPECT_EQ(got.compare(0, prefix.size(), prefix), 0)
+        << r.input << ": " << got;
+    size_t open = got.rfind(" (");
+    ASSERT_NE(open, std::string::npos) << got;
+    EXPECT_EQ(got.substr(open + 2, got.size() - open - 3), r.message)
+        << r.input << ": " << got;
+  }
+}
+
 // ---- Options ----------------------------------------------------------------
 
 const char kDropOnStructField[] =
