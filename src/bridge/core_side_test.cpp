@@ -40,20 +40,68 @@ TEST(CEntry, ExpandsAbortsAndRefuses) {
             0u);
 
   EXPECT_EQ(expand(99, ok).text, "unknown derive");
+}
 
-  // A group whose end lies past its parent's, a leaf claiming children, text
-  // out of range: the buffer is refused before anything reads it.
-  const char* malformed = "internal error: malformed token buffer";
-  ShimInput past_parent = from_source("struct S { a: (u8) }");
-  past_parent.tokens[5].end =
-      static_cast<uint32_t>(past_parent.tokens.size() + 1);
-  EXPECT_EQ(expand(WL_DERIVE_WIPELET_ON_DROP, past_parent).text, malformed);
-  ShimInput fat_leaf = ok;
-  fat_leaf.tokens[0].end = 2;
-  EXPECT_EQ(expand(WL_DERIVE_WIPELET_ON_DROP, fat_leaf).text, malformed);
-  ShimInput wild_text = ok;
-  wild_text.tokens[1].text_off = 1u << 30;
-  EXPECT_EQ(expand(WL_DERIVE_WIPELET_ON_DROP, wild_text).text, malformed);
+// Each row breaks one rule of the buffer's shape and keeps every other, so
+// each rule is the only reason for its row's refusal, which comes before
+// anything reads the buffer. "struct S { a: (u8) } ;" is entries 0 `struct`,
+// 1 `S`, 2 the braces (to 7), 3 `a`, 4 `:`, 5 the parentheses (to 7), 6
+// `u8`, 7 `;`.
+TEST(CEntry, RefusesEveryMalformedShape) {
+  const ShimInput good = from_source("struct S { a: (u8) } ;");
+  ASSERT_EQ(good.tokens.size(), 8u);
+  ASSERT_EQ(good.tokens[5].end, 7u);
+  ASSERT_EQ(expand(WL_DERIVE_WIPELET_ON_DROP, good).status,
+            uint32_t{WL_STATUS_TOKENS});
+  const uint32_t text_len = static_cast<uint32_t>(good.text.size());
+  struct Row {
+    const char* rule;
+    void (*mutate)(ShimInput&, uint32_t text_len);
+  } rows[] = {
+      {"a kind past the literal",
+       [](ShimInput& in, uint32_t) { in.tokens[3].kind = WL_LITERAL + 1; }},
+      {"a group's delimiter past none",
+       [](ShimInput& in, uint32_t) { in.tokens[5].delim = WL_NONE + 1; }},
+      {"an end at the entry itself",
+       [](ShimInput& in, uint32_t) { in.tokens[5].end = 5; }},
+      {"a group ending past its parent, inside the buffer",
+       [](ShimInput& in, uint32_t) { in.tokens[5].end = 8; }},
+      {"a group ending past the buffer",
+       [](ShimInput& in, uint32_t) { in.tokens[2].end = 9; }},
+      {"a leaf claiming the next entry",
+       [](ShimInput& in, uint32_t) { in.tokens[0].end = 2; }},
+      {"text starting past the text",
+       [](ShimInput& in, uint32_t n) {
+         in.tokens[5].text_off = n + 1;
+         in.tokens[5].text_len = 0;
+       }},
+      {"text running past the text",
+       [](ShimInput& in, uint32_t n) { in.tokens[3].text_len = n; }},
+      {"punctuation of two characters",
+       [](ShimInput& in, uint32_t) { in.tokens[4].text_len = 2; }},
+      {"an empty identifier",
+       [](ShimInput& in, uint32_t) { in.tokens[3].text_len = 0; }},
+  };
+  for (const Row& row : rows) {
+    ShimInput bad = good;
+    row.mutate(bad, text_len);
+    EXPECT_EQ(expand(WL_DERIVE_WIPELET_ON_DROP, bad).text,
+              "internal error: malformed token buffer")
+        << row.rule;
+  }
+  // Counts the core's indexes cannot hold, refused before the entries or the
+  // text are read.
+  wl_result r;
+  wl_expand(WL_DERIVE_WIPELET_ON_DROP, good.tokens.data(), size_t{0xFFFFFFFFu},
+            good.text.data(), good.text.size(), &r);
+  EXPECT_EQ(std::string(r.text, r.text_len),
+            "internal error: malformed token buffer");
+  wl_result_free(&r);
+  wl_expand(WL_DERIVE_WIPELET_ON_DROP, good.tokens.data(), good.tokens.size(),
+            good.text.data(), size_t{0xFFFFFFFFu}, &r);
+  EXPECT_EQ(std::string(r.text, r.text_len),
+            "internal error: malformed token buffer");
+  wl_result_free(&r);
 }
 
 }  // namespace
