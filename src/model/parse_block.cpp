@@ -303,8 +303,7 @@ NodeIndex Parser::parse_stmt() {
                                   inner_attrs),
             true);
       } else {
-        n = start_node_with_attrs(NodeKind::StmtItem, inner_first,
-                                  inner_attrs);
+        n = start_node_with_attrs(NodeKind::StmtItem, inner_first, inner_attrs);
         expr_forms::skip_item(*this);
         finish(n);
       }
@@ -316,8 +315,7 @@ NodeIndex Parser::parse_stmt() {
   parse_outer_attributes(attrs);
   if (peek_keyword("let"))
     return expr_forms::stmt_local(
-        *this, start_node_with_attrs(NodeKind::StmtLocal, first, attrs),
-        false);
+        *this, start_node_with_attrs(NodeKind::StmtLocal, first, attrs), false);
   if (expr_forms::peek_item(*this)) {
     NodeIndex n = start_node_with_attrs(NodeKind::StmtItem, first, attrs);
     expr_forms::skip_item(*this);
