@@ -471,7 +471,8 @@ fn spawn(tc: &Toolchain, user_flags: &[String], src: &Path, obj: &Path) -> Child
     cmd.arg(src);
     cmd.stdout(Stdio::null());
     cmd.stderr(log);
-    match cmd.spawn() {
+    let spawned = cmd.spawn();
+    match spawned {
         Ok(child) => child,
         Err(e) => fail_tool(
             "cannot run the C++ compiler",

@@ -2,8 +2,10 @@
 # Package hygiene:
 #   1. `cargo package` (offline) builds the crate from its own archive, so
 #      nothing the build needs is missing from `include`; the archive holds
-#      the licenses, README and changelog, and no tests, tools or test data;
-#   2. `cargo clippy --all-targets -- -D warnings` and `cargo fmt --check`;
+#      the licenses, README and changelog, and nothing else but the sources
+#      the build compiles (no tests, test data, tools or maintainers' documents);
+#   2. `cargo clippy --all-targets -- -D warnings`, the crate's Rust clean
+#      under `-W rust-2024-compatibility` (warnings denied), `cargo fmt --check`;
 #   3. every C++ file under src/, cli/, fuzz/, bench/ and support/ is clang-format clean.
 # A check whose tool is missing is skipped with a message.
 # Usage: checks/check_package.sh
@@ -26,7 +28,10 @@ list=$(cargo package --offline --allow-dirty --list 2>/dev/null) || fail "cargo 
 for want in Cargo.toml build.rs src/lib.rs README.md CHANGELOG.md LICENSE-MIT LICENSE-APACHE; do
   grep -qx -- "$want" <<<"$list" || fail "the package lacks $want"
 done
-junk=$(grep -E '^(tests|tools|examples|wipelet|\.ci)/|_test\.cpp$|_test_util\.h$|/testdata/|^run-tests$|^CMakeLists\.txt$' <<<"$list")
+# Only what a user's build needs, and the documents a user reads: the
+# maintainers' documents, tests, test data, tools and scripts stay out.
+user_files='^(Cargo\.toml|Cargo\.toml\.orig|Cargo\.lock|\.cargo_vcs_info\.json|build\.rs|README\.md|CHANGELOG\.md|LICENSE-MIT|LICENSE-APACHE|src/.*\.(rs|cpp|h))$'
+junk=$(grep -vE "$user_files" <<<"$list"; grep -E '_test\.cpp$|_test_util\.h$|/testdata/' <<<"$list")
 [ -z "$junk" ] || fail "the package holds files only development needs:" $junk
 if out=$(cargo package --offline --allow-dirty 2>&1); then
   printf 'ok   cargo package: %s\n' "$(grep -o 'Packaged .*' <<<"$out")"
@@ -41,6 +46,13 @@ if cargo clippy --version >/dev/null 2>&1; then
     echo "ok   cargo clippy" || fail "cargo clippy --all-targets -- -D warnings"
 else
   skip "cargo clippy is not part of this toolchain (rustup component add clippy needs the network)"
+fi
+# In its own target folder: flags of their own rebuild everything.
+if RUSTFLAGS="-W rust-2024-compatibility -D warnings" CARGO_TARGET_DIR=target/lint-2024 \
+  cargo check --offline --quiet --workspace --all-targets; then
+  echo "ok   rust-2024-compatibility"
+else
+  fail "cargo check --all-targets with -W rust-2024-compatibility -D warnings"
 fi
 if cargo fmt --version >/dev/null 2>&1; then
   cargo fmt --all --check && echo "ok   cargo fmt" || fail "cargo fmt --check"

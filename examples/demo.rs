@@ -11,6 +11,8 @@
 //!
 //! Run with `cargo run --example demo`.
 
+#![deny(unsafe_op_in_unsafe_fn)]
+
 use std::alloc::{GlobalAlloc, Layout, System};
 use std::mem::ManuallyDrop;
 use std::process::ExitCode;
@@ -212,18 +214,22 @@ fn freed_block() -> Vec<u8> {
 
 unsafe impl GlobalAlloc for Inspecting {
     unsafe fn alloc(&self, layout: Layout) -> *mut u8 {
-        System.alloc(layout)
+        // SAFETY: the caller's promise about `layout` is passed on.
+        unsafe { System.alloc(layout) }
     }
 
     unsafe fn dealloc(&self, block: *mut u8, layout: Layout) {
         if block as usize == WATCHED.load(Ordering::SeqCst) {
             let len = layout.size().min(CAPACITY);
             for (i, seen) in SEEN[..len].iter().enumerate() {
-                seen.store(ptr::read_volatile(block.add(i)), Ordering::SeqCst);
+                // SAFETY: the block is still allocated and at least `len` long.
+                let byte = unsafe { ptr::read_volatile(block.add(i)) };
+                seen.store(byte, Ordering::SeqCst);
             }
             SEEN_LEN.store(len, Ordering::SeqCst);
             WATCHED.store(0, Ordering::SeqCst);
         }
-        System.dealloc(block, layout)
+        // SAFETY: the caller's promise about `block` and `layout` is passed on.
+        unsafe { System.dealloc(block, layout) }
     }
 }

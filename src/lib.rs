@@ -1,4 +1,6 @@
 #![doc = "Custom derive support for `wipelet`"]
+// Each unsafe operation in an `unsafe fn` states its own reason too.
+#![deny(unsafe_op_in_unsafe_fn)]
 
 mod bridge;
 

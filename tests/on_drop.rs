@@ -3,6 +3,7 @@
 
 // Skipped fields exist to be left alone: nothing reads them.
 #![allow(dead_code)]
+#![deny(unsafe_op_in_unsafe_fn)]
 
 use std::alloc::{GlobalAlloc, Layout, System};
 use std::cell::{Cell, RefCell};
@@ -315,6 +316,9 @@ fn only_a_skip_word_skips() {
     assert_eq!(wipes(|p| ItemOptionsIgnored { a: p("a") }), ["a"]);
 }
 
+// `expr` on purpose: the length reaches the derive in an invisible group.
+// (`expr_2021`, which the 2024 edition suggests, needs Rust 1.83.)
+#[allow(unknown_lints, edition_2024_expr_fragment_specifier)]
 macro_rules! probe_pair {
     ($vis:vis $name:ident, $ty:ty, $len:expr) => {
         #[derive(WipeletOnDrop)]
@@ -373,20 +377,22 @@ thread_local! {
 
 unsafe impl GlobalAlloc for Watching {
     unsafe fn alloc(&self, layout: Layout) -> *mut u8 {
-        System.alloc(layout)
+        // SAFETY: the caller's promise about `layout` is passed on.
+        unsafe { System.alloc(layout) }
     }
 
     unsafe fn dealloc(&self, block: *mut u8, layout: Layout) {
         if WATCHING.with(Cell::get) {
             // SAFETY: the block is still allocated and `layout.size()` long.
-            let bytes = std::slice::from_raw_parts(block, layout.size());
+            let bytes = unsafe { std::slice::from_raw_parts(block, layout.size()) };
             let zeroed = bytes.iter().all(|&b| b == 0) as usize;
             FREED_ZEROED.with(|c| {
                 let (freed, zero) = c.get();
                 c.set((freed + 1, zero + zeroed));
             });
         }
-        System.dealloc(block, layout)
+        // SAFETY: the caller's promise about `block` and `layout` is passed on.
+        unsafe { System.dealloc(block, layout) }
     }
 }
 

@@ -7,7 +7,9 @@
 // pre-order shape: either "reuse input token n" (the compiler's own object,
 // untouched) or a new token with a span index or the call-site span.
 //
-// The layout is mirrored by `src/bridge/shim.rs`; keep the two in step.
+// The layout is mirrored by `src/bridge/shim.rs`. Both assert the records'
+// sizes and offsets below when compiled, and `tests/abi_mirror.rs` compares
+// every code of this header with the shim's.
 #ifndef WIPELET_BRIDGE_ABI_H
 #define WIPELET_BRIDGE_ABI_H
 
@@ -83,5 +85,49 @@ void wl_result_free(wl_result* out);
 #ifdef __cplusplus
 }
 #endif
+
+/* The records' layout, which `shim.rs` asserts too. */
+#ifdef __cplusplus
+#define WL_ABI_LAYOUT(cond) static_assert(cond, #cond)
+#define WL_ABI_ALIGN(type) alignof(type)
+#else
+#define WL_ABI_LAYOUT(cond) _Static_assert(cond, #cond)
+#define WL_ABI_ALIGN(type) _Alignof(type)
+#endif
+WL_ABI_LAYOUT(sizeof(wl_in_token) == 24 && WL_ABI_ALIGN(wl_in_token) == 4);
+WL_ABI_LAYOUT(offsetof(wl_in_token, kind) == 0);
+WL_ABI_LAYOUT(offsetof(wl_in_token, delim) == 1);
+WL_ABI_LAYOUT(offsetof(wl_in_token, spacing) == 2);
+WL_ABI_LAYOUT(offsetof(wl_in_token, reserved) == 3);
+WL_ABI_LAYOUT(offsetof(wl_in_token, text_off) == 4);
+WL_ABI_LAYOUT(offsetof(wl_in_token, text_len) == 8);
+WL_ABI_LAYOUT(offsetof(wl_in_token, end) == 12);
+WL_ABI_LAYOUT(offsetof(wl_in_token, span) == 16);
+WL_ABI_LAYOUT(offsetof(wl_in_token, close_span) == 20);
+
+WL_ABI_LAYOUT(sizeof(wl_out_token) == 20 && WL_ABI_ALIGN(wl_out_token) == 4);
+WL_ABI_LAYOUT(offsetof(wl_out_token, op) == 0);
+WL_ABI_LAYOUT(offsetof(wl_out_token, delim) == 1);
+WL_ABI_LAYOUT(offsetof(wl_out_token, spacing) == 2);
+WL_ABI_LAYOUT(offsetof(wl_out_token, reserved) == 3);
+WL_ABI_LAYOUT(offsetof(wl_out_token, text_off) == 4);
+WL_ABI_LAYOUT(offsetof(wl_out_token, text_len) == 8);
+WL_ABI_LAYOUT(offsetof(wl_out_token, span) == 12);
+WL_ABI_LAYOUT(offsetof(wl_out_token, end) == 16);
+
+/* A word per field (the shim's `usize` is `size_t`), `status` padded. */
+#define WL_ABI_WORD sizeof(size_t)
+WL_ABI_LAYOUT(sizeof(void*) == WL_ABI_WORD);
+WL_ABI_LAYOUT(sizeof(wl_result) == 6 * WL_ABI_WORD &&
+              WL_ABI_ALIGN(wl_result) == WL_ABI_WORD);
+WL_ABI_LAYOUT(offsetof(wl_result, status) == 0);
+WL_ABI_LAYOUT(offsetof(wl_result, tokens) == 1 * WL_ABI_WORD);
+WL_ABI_LAYOUT(offsetof(wl_result, token_count) == 2 * WL_ABI_WORD);
+WL_ABI_LAYOUT(offsetof(wl_result, text) == 3 * WL_ABI_WORD);
+WL_ABI_LAYOUT(offsetof(wl_result, text_len) == 4 * WL_ABI_WORD);
+WL_ABI_LAYOUT(offsetof(wl_result, owner) == 5 * WL_ABI_WORD);
+#undef WL_ABI_WORD
+#undef WL_ABI_ALIGN
+#undef WL_ABI_LAYOUT
 
 #endif

@@ -26,26 +26,17 @@
 //! - a new literal other than a string is parsed by the compiler (one call);
 //!   the core writes few.
 //!
-//! On the benchmark crate of generated types (rustc 1.95) a `WipeletOnDrop`
-//! derive makes 37 calls for about 60 input tokens and 140 output trees (the
-//! derive that only reads every token once makes 30), so the calls are
-//! about as few as the API allows; what is left to save is the work around
-//! them. The compiler's side of a hand-over takes about 700 instructions
-//! per tree, and the shim's own making of a tree, unoptimised, about as
-//! many. Lexing the runs of call-site tokens from text in one `FromStr` call
-//! was tried and dropped: lexing is cheaper per token, but each run then
-//! costs a stream to take out of its wrapping group and a concatenation,
-//! and finding the runs in an unoptimised build costs as much again; the
-//! whole came out no faster.
+//! The calls are about as few as the API allows, so what is left to save is
+//! the work around them (counted in PERFORMANCE.md). Lexing the runs of
+//! call-site tokens from text in one `FromStr` call came out no faster and
+//! was dropped (PERFORMANCE.md says why).
 //!
 //! The crate is usually built without optimisation (a proc macro in a debug
 //! build), so the loops avoid closures and iterator adapters on the
 //! per-token path. Every clean build also compiles this crate, so library
 //! code is instantiated for as few types as it can be: leaf text is written
 //! through one `Display` (the tree's), and every stream is collected from a
-//! `Drain`; together 11M fewer instructions of the crate's compile (472M
-//! with rustc 1.95 and its linker, against 228M for a derive that returns
-//! its input).
+//! `Drain` (the saving is in PERFORMANCE.md).
 //!
 //! Older compilers (1.63 among them) keep every token on the compiler's side
 //! and make most of these accessors calls; the code is the same, only slower.
@@ -66,36 +57,11 @@ pub use self::shim::{WL_DERIVE_WIPELET, WL_DERIVE_WIPELET_ON_DROP};
 /// becomes a panic with exactly the core's message.
 pub fn expand(derive: u32, input: TokenStream) -> TokenStream {
     let input = Input::flatten(input);
-    let mut reply = Reply(WlResult {
-        status: WL_STATUS_ABORT,
-        tokens: ptr::null(),
-        token_count: 0,
-        text: ptr::null(),
-        text_len: 0,
-        owner: ptr::null_mut(),
-    });
-    let (tokens, text) = (&input.tokens, &input.text);
-    // SAFETY: the entries and the text outlive the call; the core fills
-    // `reply`, whose buffers stay valid until `wl_result_free`, and hands
-    // out `token_count` entries and `text_len` bytes.
-    let (tokens, text) = unsafe {
-        wl_expand(
-            derive,
-            tokens.as_ptr(),
-            tokens.len(),
-            text.as_ptr().cast(),
-            text.len(),
-            &mut reply.0,
-        );
-        (
-            raw_slice(reply.0.tokens, reply.0.token_count),
-            raw_slice(reply.0.text.cast::<u8>(), reply.0.text_len),
-        )
-    };
+    let reply = Reply::expand(derive, &input);
     match reply.0.status {
-        WL_STATUS_TOKENS => input.rebuild(tokens, text),
+        WL_STATUS_TOKENS => input.rebuild(reply.tokens(), reply.text()),
         WL_STATUS_ABORT => {
-            let message = String::from_utf8_lossy(text).into_owned();
+            let message = String::from_utf8_lossy(reply.text()).into_owned();
             drop(reply);
             panic!("{}", message)
         }
@@ -103,30 +69,70 @@ pub fn expand(derive: u32, input: TokenStream) -> TokenStream {
     }
 }
 
-/// The core's answer; released however the rebuild ends.
+/// The core's answer, which owns its entries and text; released however
+/// the rebuild ends.
 struct Reply(WlResult);
+
+impl Reply {
+    fn expand(derive: u32, input: &Input) -> Reply {
+        let mut reply = Reply(WlResult {
+            status: WL_STATUS_ABORT,
+            tokens: ptr::null(),
+            token_count: 0,
+            text: ptr::null(),
+            text_len: 0,
+            owner: ptr::null_mut(),
+        });
+        let (tokens, text) = (&input.tokens, &input.text);
+        // SAFETY: the entries and the text outlive the call, which fills
+        // `reply.0`; only `Reply`'s drop releases it.
+        unsafe {
+            wl_expand(
+                derive,
+                tokens.as_ptr(),
+                tokens.len(),
+                text.as_ptr().cast(),
+                text.len(),
+                &mut reply.0,
+            );
+        }
+        reply
+    }
+
+    /// The output entries, borrowed from the reply.
+    fn tokens(&self) -> &[WlOutToken] {
+        // SAFETY: the core hands out `token_count` entries, owned by the
+        // result until it is released.
+        unsafe { self.slice(self.0.tokens, self.0.token_count) }
+    }
+
+    /// The token text, or the abort message.
+    fn text(&self) -> &[u8] {
+        // SAFETY: as for the entries, `text_len` bytes.
+        unsafe { self.slice(self.0.text.cast::<u8>(), self.0.text_len) }
+    }
+
+    /// `len` values at `data`, as long as the reply lives.
+    ///
+    /// # Safety
+    ///
+    /// Unless `len` is 0, `data` must point to `len` initialised values that
+    /// the reply's result owns (valid and unchanged until it is released).
+    unsafe fn slice<T>(&self, data: *const T, len: usize) -> &[T] {
+        if len == 0 {
+            &[]
+        } else {
+            // SAFETY: the caller's promise; the borrow of `self` bounds the
+            // slice's life by the result's.
+            unsafe { slice::from_raw_parts(data, len) }
+        }
+    }
+}
 
 impl Drop for Reply {
     fn drop(&mut self) {
         // SAFETY: `self.0` was filled by `wl_expand` and is freed once.
         unsafe { wl_result_free(&mut self.0) }
-    }
-}
-
-unsafe fn raw_slice<'a, T>(data: *const T, len: usize) -> &'a [T] {
-    if len == 0 {
-        &[]
-    } else {
-        slice::from_raw_parts(data, len)
-    }
-}
-
-fn delimiter_code(delimiter: Delimiter) -> u8 {
-    match delimiter {
-        Delimiter::Parenthesis => 0,
-        Delimiter::Brace => 1,
-        Delimiter::Bracket => 2,
-        Delimiter::None => 3,
     }
 }
 
@@ -185,7 +191,7 @@ impl Input {
             // the tree's `Display`, which is the leaf's.
             match &tree {
                 TokenTree::Group(group) => {
-                    entry.delim = delimiter_code(group.delimiter());
+                    entry.delim = shim::delimiter_code(group.delimiter());
                     entry.close_span = span + 1;
                     input.spans.push(group.span_close());
                     let contents = group.stream().into_iter();
@@ -293,8 +299,8 @@ impl Input {
                     TokenTree::Literal(literal)
                 }
                 WL_OUT_GROUP => {
-                    let delimiter = match shim::DELIMITERS.get(token.delim as usize) {
-                        Some(delimiter) => *delimiter,
+                    let delimiter = match shim::delimiter(token.delim) {
+                        Some(delimiter) => delimiter,
                         None => panic!("internal error: unknown delimiter {}", token.delim),
                     };
                     open.push((trees.len(), token.end as usize, delimiter, span));

@@ -279,7 +279,8 @@ class Parser {
   NodeIndex parse_bare_fn(NodeIndex binder);
   NodeIndex parse_bare_fn_arg();
 
-  // -- Expressions, statements, patterns (parse_expr.cpp, parse_pat.cpp) -----
+  // -- Expressions, blocks, statements, patterns ----------------------------
+  // (parse_expr.cpp, parse_block.cpp, parse_pat.cpp)
   NodeIndex parse_expr();
   // Without struct literals at the top (conditions, match scrutinees).
   NodeIndex parse_expr_no_struct();

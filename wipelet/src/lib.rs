@@ -33,7 +33,7 @@ fn overwrite<T: Copy>(place: &mut T, value: T) {
 }
 
 macro_rules! wipe_with {
-    ($zero:expr => $($ty:ty),*) => {$(
+    ($zero:tt => $($ty:ty),*) => {$(
         impl Wipelet for $ty {
             #[inline]
             fn wipelet(&mut self) {
