@@ -3,6 +3,8 @@
 
 use std::os::raw::{c_char, c_int};
 
+// `unsafe extern`, which the 2024 edition asks for, needs Rust 1.82.
+#[allow(unknown_lints, missing_unsafe_on_extern)]
 extern "C" {
     fn wipelet_expand_main(argc: c_int, argv: *const *const c_char) -> c_int;
 }
