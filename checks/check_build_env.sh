@@ -9,8 +9,21 @@
 #     target directory, so a stale result would show);
 #   - with CXX="ccache c++", a second clean build compiles nothing again;
 #   - for an MSVC target, cl and lib get their own flags (checked with
-#     stand-ins, by running the build script directly).
-# Usage: checks/check_build_env.sh  (from anywhere; needs cargo and c++)
+#     stand-ins, by running the build script directly), and a failing cl's
+#     standard output, where cl writes its errors, is shown;
+#   - cargo's OPT_LEVEL (a build-override in a user's profile) picks the
+#     compiler's optimisation level, for g++, clang and cl;
+#   - CXXFLAGS with -flto builds and links, with g++ and with clang;
+#   - the core builds without a warning at -O2 -Wall -Wextra, g++ and clang;
+#   - a failing compiler's or archiver's standard output is shown; a
+#     missing compiler's error says how to get one;
+#   - under a jobserver of two tokens (make -j2 running cargo build, or a
+#     named pipe) at most two compilers run at once, and the token taken is
+#     given back; at cargo build -j2 the two units are balanced;
+#   - touching the Rust shim, a unit test or test data compiles no C++;
+#     touching a core header does.
+# Usage: checks/check_build_env.sh  (from anywhere; needs cargo and c++;
+# the g++, clang++ and make cases are skipped without them)
 set -u
 cd "$(dirname "$0")/.."
 host=$(rustc -vV | sed -n 's/^host: //p')
@@ -60,6 +73,8 @@ called() {
 unset CXX HOST_CXX CXXFLAGS HOST_CXXFLAGS AR HOST_AR CXXSTDLIB HOST_CXXSTDLIB
 
 check "bogus HOST_CXX is named" fail "(from HOST_CXX)" HOST_CXX="$bogus"
+check "a missing compiler: what the crate builds" fail "builds a C++17 core" HOST_CXX="$bogus"
+check "a missing compiler: how to get one" fail "apt-get install g++" HOST_CXX="$bogus"
 check "bogus CXX_$host_u is named over a good CXX" fail "(from CXX_$host_u)" \
   CXX=c++ "CXX_$host_u=$bogus"
 check "bogus HOST_AR is named" fail "(from HOST_AR)" HOST_AR="$bogus"
@@ -75,6 +90,150 @@ check "a launcher and its compiler in one variable" ok "" HOST_CXX="$tmp/launch 
   called "HOST_CXX with a launcher" launch "c++ -std=c++17"
 check "CXXSTDLIB names the runtime linked" fail "wl_no_such_runtime" CXXSTDLIB=wl_no_such_runtime
 check "HOST_CXXSTDLIB wins over CXXSTDLIB" ok "" HOST_CXXSTDLIB=stdc++ CXXSTDLIB=wl_no_such_runtime
+
+# Stand-ins that fail with their message on standard output, as cl and lib do.
+printf '#!/bin/sh\necho "wl-stand-in compiler: error C2059"\nexit 2\n' >"$tmp/bad_cxx"
+printf '#!/bin/sh\necho "wl-stand-in archiver: error LNK1104"\nexit 2\n' >"$tmp/bad_ar"
+chmod +x "$tmp/bad_cxx" "$tmp/bad_ar"
+check "a failing compiler's standard output is shown" fail "wl-stand-in compiler: error C2059" \
+  HOST_CXX="$tmp/bad_cxx"
+check "a failing archiver's standard output is shown" fail "wl-stand-in archiver: error LNK1104" \
+  HOST_AR="$tmp/bad_ar"
+
+# no_warning NAME [VAR=VALUE...]: builds, and fails on any warning cargo
+# shows (--quiet would hide the build script's).
+no_warning() {
+  local name=$1
+  shift
+  if env "$@" cargo build --lib --offline --target-dir "$target" >"$tmp/out" 2>&1 &&
+    ! grep -q 'warning' "$tmp/out"; then
+    printf 'ok   %s\n' "$name"
+  else
+    failures=$((failures + 1))
+    printf 'FAIL %s\n' "$name"
+    sed 's/^/  | /' "$tmp/out" | tail -15
+  fi
+}
+
+# Distribution flags: link-time optimisation, strict warnings.
+for cxx in g++ clang++; do
+  if ! command -v "$cxx" >/dev/null; then
+    echo "SKIPPED: $cxx cases: $cxx is not installed"
+    continue
+  fi
+  lto=-flto=auto
+  [ "$cxx" = clang++ ] && lto=-flto=thin
+  check "$cxx, CXXFLAGS=\"-O2 $lto\" builds and links" ok "" CXX="$cxx" CXXFLAGS="-O2 $lto"
+  check "$cxx, CXXFLAGS=-flto builds and links" ok "" CXX="$cxx" CXXFLAGS=-flto
+  no_warning "$cxx -O2 -Wall -Wextra: no warning" CXX="$cxx" CXXFLAGS="-O2 -Wall -Wextra"
+done
+
+# OPT_LEVEL from a user's profile: a crate that depends on the derive, with
+# a build-override in each profile; every compile must get its level.
+user=$tmp/user
+mkdir -p "$user/src"
+printf '[package]\nname = "wl-opt-user"\nversion = "0.0.0"\nedition = "2021"\n[dependencies]\nwipelet-derive = { path = "%s" }\n[profile.dev.build-override]\nopt-level = 3\n[profile.release.build-override]\nopt-level = 2\n' \
+  "$PWD" >"$user/Cargo.toml"
+echo 'pub use wipelet_derive::Wipelet;' >"$user/src/lib.rs"
+for profile in dev release; do
+  want=-O3
+  args=(build --offline --quiet --manifest-path "$user/Cargo.toml" --target-dir "$target/user")
+  if [ "$profile" = release ]; then
+    want=-O2
+    args+=(--release)
+  fi
+  rm -f "$tmp/wrap_a.log"
+  if env CXX="$tmp/wrap_a" cargo "${args[@]}" >"$tmp/out" 2>&1 && [ -s "$tmp/wrap_a.log" ] &&
+    ! grep -qv -- " $want " "$tmp/wrap_a.log"; then
+    printf 'ok   [profile.%s.build-override] opt-level reaches the compiler: %s\n' "$profile" "$want"
+  else
+    failures=$((failures + 1))
+    printf 'FAIL [profile.%s.build-override]: not every compile had %s\n' "$profile" "$want"
+    sed 's/^/  | /' "$tmp/out" "$tmp/wrap_a.log" 2>/dev/null | tail -8
+  fi
+done
+
+# max_at_once FILE: the most intervals ("START END" lines) that overlap.
+max_at_once() {
+  awk '{ print $1, 1; print $2, -1 }' "$1" | sort -k1,1n -k2,2n |
+    awk '{ n += $2; if (n > m) m = n } END { print m + 0 }'
+}
+
+# A compiler stand-in that records when each compile starts and ends.
+printf '#!/bin/sh\ncase " $* " in *" -c "*) ;; *) exec c++ "$@" ;; esac\nstart=$(date +%%s%%N)\nc++ "$@"\nstatus=$?\necho "$start $(date +%%s%%N)" >>"%s/times.log"\nexit $status\n' \
+  "$tmp" >"$tmp/timed"
+chmod +x "$tmp/timed"
+
+# Under make -j2, cargo runs with make's two tokens and NUM_JOBS at the
+# machine's count of cores, for which the script plans many units.
+if command -v make >/dev/null; then
+  printf 'all:\n\t+cargo build --lib --offline --quiet --target-dir "%s"\n' "$target" >"$tmp/Makefile"
+  rm -rf "$target" "$tmp/times.log"
+  if env -u MAKEFLAGS -u CARGO_MAKEFLAGS -u MFLAGS CXX="$tmp/timed" make -s -j2 -C "$PWD" -f "$tmp/Makefile" >"$tmp/out" 2>&1; then
+    units=$(wc -l <"$tmp/times.log")
+    most=$(max_at_once "$tmp/times.log")
+    if [ "$units" -gt 2 ] && [ "$most" -le 2 ] &&
+      grep -q 'wipelet-derive: jobserver: pipe' "$target"/debug/build/wipelet-derive-*/output; then
+      printf 'ok   make -j2: %s units, at most %s compilers at once\n' "$units" "$most"
+    else
+      failures=$((failures + 1))
+      printf 'FAIL make -j2: %s units, %s compilers at once (want more than 2 units, at most 2 at once, through the pipe)\n' "$units" "$most"
+    fi
+  else
+    failures=$((failures + 1))
+    echo "FAIL make -j2 running cargo build"
+    sed 's/^/  | /' "$tmp/out" | tail -15
+  fi
+else
+  echo "SKIPPED: make -j2 case: make is not installed"
+fi
+
+# At cargo build -j2 the script plans two units of about the same cost.
+rm -rf "$target"
+if CXX="$tmp/timed" cargo build --lib --offline --quiet -j2 --target-dir "$target" >"$tmp/out" 2>&1; then
+  costs=$(sed -n 's/^wipelet-derive: unit core_[0-9]*\.cpp: estimated cost \([0-9]*\):.*/\1/p' \
+    "$target"/debug/build/wipelet-derive-*/output | sort -n | tr '\n' ' ')
+  read -r low high rest <<<"$costs"
+  if [ -n "${high:-}" ] && [ -z "${rest:-}" ] && [ $((high * 10)) -le $((low * 11)) ]; then
+    printf 'ok   cargo build -j2: two units, estimated costs %s and %s\n' "$low" "$high"
+  else
+    failures=$((failures + 1))
+    printf 'FAIL cargo build -j2: unit costs %s(want two within a tenth of each other)\n' "$costs"
+  fi
+else
+  failures=$((failures + 1))
+  echo "FAIL cargo build -j2"
+  sed 's/^/  | /' "$tmp/out" | tail -15
+fi
+
+# Rebuilds: cargo reruns the script (and the compilers run) for a change to
+# the core's sources and headers only.
+CXX="$tmp/wrap_a" cargo build --lib --offline --quiet --target-dir "$target" >/dev/null 2>&1
+unit_test=$(ls src/*/*_test.cpp | head -1)
+golden=$(ls src/*/testdata/* | head -1)
+for touched in src/bridge/shim.rs "$unit_test" "$golden" src/base/abort.h; do
+  want=no
+  [ "$touched" = src/base/abort.h ] && want=yes
+  rm -f "$tmp/wrap_a.log"
+  touch "$touched"
+  if ! CXX="$tmp/wrap_a" cargo build --lib --offline -v --target-dir "$target" >"$tmp/out" 2>&1; then
+    failures=$((failures + 1))
+    echo "FAIL rebuild after touching $touched"
+    sed 's/^/  | /' "$tmp/out" | tail -10
+    continue
+  fi
+  ran=no
+  grep -q 'Running `[^`]*/build-script-build`' "$tmp/out" && ran=yes
+  compiled=no
+  [ -s "$tmp/wrap_a.log" ] && compiled=yes
+  if [ "$ran" = "$want" ] && [ "$compiled" = "$want" ]; then
+    printf 'ok   touching %s: build script rerun and C++ compiled: %s\n' "$touched" "$want"
+  else
+    failures=$((failures + 1))
+    printf 'FAIL touching %s: build script rerun %s, C++ compiled %s (want %s)\n' \
+      "$touched" "$ran" "$compiled" "$want"
+  fi
+done
 
 # ccache: the second of two clean builds must find every unit in the cache.
 if command -v ccache >/dev/null; then
@@ -97,18 +256,81 @@ else
   echo "SKIPPED: ccache cases: ccache is not installed (apt-get install ccache)"
 fi
 
+script=$(ls -t "$target"/debug/build/wipelet-derive-*/build-script-build 2>/dev/null | head -1)
+
+# run_script OUT [VAR=VALUE...]: runs the build script by hand for the host,
+# its output in OUT/stdout; the rest of its environment as cargo sets it.
+run_script() {
+  local out=$1
+  shift
+  rm -rf "$out" && mkdir -p "$out"
+  env -i PATH="$tmp:/usr/bin:/bin" OUT_DIR="$out" CARGO_MANIFEST_DIR="$PWD" \
+    TARGET="$host" HOST="$host" NUM_JOBS=4 PROFILE=debug CARGO_CFG_TARGET_OS=linux "$@" \
+    "$script" >"$out/stdout" 2>&1
+}
+
+# The level for each OPT_LEVEL, with stand-ins that record their arguments
+# and answer --version as the compiler they stand for.
+for real in g++ clang++; do
+  command -v "$real" >/dev/null || continue
+  printf '#!/bin/sh\n[ "$1" = --version ] && exec %s --version\necho "$*" >>"%s/opt.log"\nwhile [ $# -gt 0 ]; do [ "$1" = -o ] && : >"$2"; shift; done\n' \
+    "$real" "$tmp" >"$tmp/opt-$real"
+  chmod +x "$tmp/opt-$real"
+  for pair in 0:-Og 1:-O1 2:-O2 3:-O3 s:-Os z:-Os; do
+    level=${pair%%:*} want=${pair#*:}
+    [ "$real$level" = clang++z ] && want=-Oz
+    rm -f "$tmp/opt.log"
+    run_script "$tmp/out" CXX="$tmp/opt-$real" OPT_LEVEL="$level"
+    if [ -s "$tmp/opt.log" ] && ! grep -qv -- " $want " "$tmp/opt.log"; then
+      printf 'ok   %s, OPT_LEVEL=%s: %s\n' "$real" "$level" "$want"
+    else
+      failures=$((failures + 1))
+      printf 'FAIL %s, OPT_LEVEL=%s: not every compile had %s\n' "$real" "$level" "$want"
+      sed 's/^/  | /' "$tmp/opt.log" "$tmp/out/stdout" 2>/dev/null | grep -v rerun-if | tail -5
+    fi
+  done
+done
+
+# A jobserver on a named pipe holding one token (make 4.4's form): at most
+# two compilers at once, and the token is back in the pipe afterwards.
+mkfifo "$tmp/fifo"
+exec 3<>"$tmp/fifo"
+printf + >&3
+rm -f "$tmp/times.log"
+run_script "$tmp/out" CXX="$tmp/timed" NUM_JOBS=8 CARGO_MAKEFLAGS="-j --jobserver-auth=fifo:$tmp/fifo"
+status=$?
+units=$(wc -l <"$tmp/times.log" 2>/dev/null || echo 0)
+most=$(max_at_once "$tmp/times.log" 2>/dev/null)
+token=no
+read -r -t 2 -n 1 _ <&3 && token=yes
+extra=no
+read -r -t 0.2 -n 1 _ <&3 && extra=yes
+exec 3>&-
+if [ "$status" = 0 ] && [ "$units" -gt 2 ] && [ "$most" -le 2 ] && [ "$token" = yes ] && [ "$extra" = no ] &&
+  grep -q 'wipelet-derive: jobserver: fifo:' "$tmp/out/stdout"; then
+  printf 'ok   jobserver fifo with one token: %s units, at most %s at once, token given back\n' "$units" "$most"
+else
+  failures=$((failures + 1))
+  printf 'FAIL jobserver fifo: exit %s, %s units, %s at once, token back: %s, extra token: %s\n' \
+    "$status" "$units" "$most" "$token" "$extra"
+  sed 's/^/  | /' "$tmp/out/stdout" | grep -v rerun-if | tail -8
+fi
+
 # MSVC targets cannot be built here: the build script is run by hand with
 # a target environment of msvc, stand-ins for cl and lib recording their
-# arguments, and four jobs.
-script=$(ls -t "$target"/debug/build/wipelet-derive-*/build-script-build 2>/dev/null | head -1)
-printf '#!/bin/sh\necho "cl $*" >>"%s/msvc.log"\nfor a; do case $a in /Fo*) : >"${a#/Fo}" ;; esac; done\n' "$tmp" >"$tmp/cl"
+# arguments (cl names each source on standard output, as it does), and
+# four jobs.
+printf '#!/bin/sh\necho "cl $*" >>"%s/msvc.log"\nfor a; do case $a in /Fo*) : >"${a#/Fo}" ;; *.cpp) echo "${a##*/}" ;; esac; done\n' "$tmp" >"$tmp/cl"
 printf '#!/bin/sh\necho "lib $*" >>"%s/msvc.log"\n' "$tmp" >"$tmp/lib"
 chmod +x "$tmp/cl" "$tmp/lib"
-for crt in crt-static ""; do
+# Rows: target features (- for none), OPT_LEVEL, the level cl must get.
+for row in "crt-static 0 /O1" "- 1 /O1" "- 2 /O2" "- 3 /O2" "- s /O1" "- z /O1"; do
+  read -r crt level want_opt <<<"$row"
+  [ "$crt" = - ] && crt=
   rm -rf "$tmp/msvc.log" "$tmp/out" && mkdir "$tmp/out"
   want_rt=/MD
   [ -n "$crt" ] && want_rt=/MT
-  name="MSVC conventions (target features: ${crt:-none})"
+  name="MSVC conventions (target features: ${crt:-none}; OPT_LEVEL=$level: $want_opt)"
   if [ -z "$script" ]; then
     failures=$((failures + 1))
     echo "FAIL $name: no build script binary under $target"
@@ -117,10 +339,10 @@ for crt in crt-static ""; do
   env -i PATH="$tmp:/usr/bin:/bin" OUT_DIR="$tmp/out" CARGO_MANIFEST_DIR="$PWD" \
     TARGET=x86_64-pc-windows-msvc HOST=x86_64-pc-windows-msvc NUM_JOBS=4 PROFILE=debug \
     CARGO_CFG_TARGET_ENV=msvc CARGO_CFG_TARGET_OS=windows CARGO_CFG_TARGET_FEATURE="$crt" \
-    "$script" >"$tmp/out/stdout" 2>&1
+    OPT_LEVEL="$level" "$script" >"$tmp/out/stdout" 2>&1
   problems=()
   calls=$(grep -c '^cl ' "$tmp/msvc.log")
-  for flag in /nologo /std:c++17 /EHsc /O1 "$want_rt" /c '/Fo[^ ]*\.obj'; do
+  for flag in /nologo /std:c++17 /EHsc "$want_opt" "$want_rt" /c '/Fo[^ ]*\.obj'; do
     [ "$(grep '^cl ' "$tmp/msvc.log" | grep -c " $flag\( \|$\)")" = "$calls" ] ||
       problems+=("a cl call without $flag")
   done
@@ -128,6 +350,7 @@ for crt in crt-static ""; do
   grep -q '^lib /NOLOGO /OUT:.*/wipelet_core\.lib .*\.obj' "$tmp/msvc.log" || problems+=("no lib /OUT:...wipelet_core.lib")
   grep -q '^cargo:rustc-link-lib=static=wipelet_core$' "$tmp/out/stdout" || problems+=("core not linked")
   ! grep -q 'rustc-link-lib=stdc\|-Wl,' "$tmp/out/stdout" || problems+=("a GNU runtime or linker flag")
+  ! grep -q '^cargo:warning=core_' "$tmp/out/stdout" || problems+=("cl's source names shown as warnings")
   if [ ${#problems[@]} -eq 0 ]; then
     printf 'ok   %s\n' "$name"
   else
@@ -136,6 +359,20 @@ for crt in crt-static ""; do
     sed 's/^/  | /' "$tmp/msvc.log" "$tmp/out/stdout" | grep -v rerun-if | tail -15
   fi
 done
+
+# A failing cl: its error, which it writes to standard output, is shown.
+printf '#!/bin/sh\necho "core_0.cpp"\necho "core_0.cpp(1): error C2143: wl-stand-in"\nexit 2\n' >"$tmp/cl"
+rm -rf "$tmp/out" && mkdir "$tmp/out"
+if [ -n "$script" ] && ! env -i PATH="$tmp:/usr/bin:/bin" OUT_DIR="$tmp/out" CARGO_MANIFEST_DIR="$PWD" \
+  TARGET=x86_64-pc-windows-msvc HOST=x86_64-pc-windows-msvc NUM_JOBS=4 PROFILE=debug \
+  CARGO_CFG_TARGET_ENV=msvc CARGO_CFG_TARGET_OS=windows "$script" >"$tmp/out/stdout" 2>&1 &&
+  grep -q 'error C2143: wl-stand-in' "$tmp/out/stdout"; then
+  echo "ok   a failing cl's standard output is shown"
+else
+  failures=$((failures + 1))
+  echo "FAIL a failing cl's standard output is not shown"
+  sed 's/^/  | /' "$tmp/out/stdout" | grep -v rerun-if | tail -8
+fi
 
 rm -rf "$target"
 if [ "$failures" -gt 0 ]; then

@@ -338,7 +338,8 @@ class Text {
   void pop_back() { p_[--n_] = '\0'; }
   Text& append(StrView s) {
     if (s.empty()) return *this;
-    if (n_ + s.size() >= cap_) {
+    // Compared with the room left, which cannot wrap as `n_ + s.size()` can.
+    if (s.size() >= cap_ - n_) {
       // `s` may view this text: keep the old bytes until copied.
       char* old = p_;
       size_t twice = cap_ < 16 ? 16 : cap_ * 2;
