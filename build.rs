@@ -3,21 +3,20 @@
 //! the C++ runtime, into the proc-macro crate.
 //!
 //! Every clean build of every crate that derives pays for this script: its
-//! own compile, then the C++ compile. So it is plain code (no generic
-//! helpers; one thread only to wait for cargo's jobserver) that starts the
-//! compilers as child processes. Each instantiation of library code costs
-//! that compile too, so messages are joined by `cat` (`concat` and each
-//! `format!` bring their own code), and `match` and plain loops stand in
-//! for closures and iterator adapters (see "Build script" in
-//! PERFORMANCE.md).
+//! own compile, then the C++ compile. So it is plain code (no threads, no
+//! generic helpers) that starts the compilers as child processes and polls
+//! them. Each instantiation of library code costs that compile too, so
+//! messages are joined by `cat` (`concat` and each `format!` bring their
+//! own code), and `match` and plain loops stand in for closures, iterator
+//! adapters and sorting (see "Build script" in PERFORMANCE.md).
 //!
 //! The compiler, its flags and the archiver are looked up as for other crates
 //! that build C or C++: for variable `V` and the target being built (for a
 //! proc macro, the host), `V_<target>`, `V_<target_with_underscores>`,
 //! `HOST_V` (`TARGET_V` when cross-compiling), then `V`; for `V` in `CXX`,
 //! `CXXFLAGS`, `AR` and `CXXSTDLIB`. The optimisation level follows cargo's
-//! `OPT_LEVEL` (a `build-override` in the user's profile); at the default,
-//! 0, the core is built at the level below.
+//! `OPT_LEVEL` (a `build-override` in the user's profile), as for other
+//! crates that build C or C++.
 //!
 //! The script's own log (its standard output, kept by cargo in the build
 //! folder's `output` file) names the units, their sources and estimated
@@ -33,11 +32,12 @@ use std::time::Duration;
 
 const LIB_NAME: &str = "wipelet_core";
 
-// At cargo's default `OPT_LEVEL` of 0: `-Og` (`/O1` for MSVC), which
-// costs the clean build little over `-O0` and makes the derives several
-// times faster (see "Build script" in PERFORMANCE.md).
-const DEFAULT_OPT: &str = "-Og";
-const MSVC_DEFAULT_OPT: &str = "/O1";
+// At cargo's default `OPT_LEVEL` of 0, no optimisation: every user's clean
+// build waits for this compile, and `-Og` repays its longer compile only
+// after thousands of derive runs (see "Build script" in PERFORMANCE.md).
+// A user who expands often sets a `build-override` opt-level.
+const DEFAULT_OPT: &str = "-O0";
+const MSVC_DEFAULT_OPT: &str = "/Od";
 
 // Compile cost of a source, estimated from its count of `(` (calls,
 // declarations, conditions), fitted to g++ 12 at `-Og` on the core's
@@ -201,10 +201,6 @@ fn main() {
     };
     if !runtime.is_empty() {
         cargo("rustc-link-lib", &runtime);
-    }
-    // The compile-fail tests run their fixtures through the same compiler.
-    if let Ok(rustc) = env::var("RUSTC") {
-        cargo("rustc-env", &cat(&["WIPELET_TEST_RUSTC=", &rustc]));
     }
 }
 

@@ -276,7 +276,7 @@ for real in g++ clang++; do
   printf '#!/bin/sh\n[ "$1" = --version ] && exec %s --version\necho "$*" >>"%s/opt.log"\nwhile [ $# -gt 0 ]; do [ "$1" = -o ] && : >"$2"; shift; done\n' \
     "$real" "$tmp" >"$tmp/opt-$real"
   chmod +x "$tmp/opt-$real"
-  for pair in 0:-Og 1:-O1 2:-O2 3:-O3 s:-Os z:-Os; do
+  for pair in 0:-O0 1:-O1 2:-O2 3:-O3 s:-Os z:-Os; do
     level=${pair%%:*} want=${pair#*:}
     [ "$real$level" = clang++z ] && want=-Oz
     rm -f "$tmp/opt.log"
@@ -324,7 +324,7 @@ printf '#!/bin/sh\necho "cl $*" >>"%s/msvc.log"\nfor a; do case $a in /Fo*) : >"
 printf '#!/bin/sh\necho "lib $*" >>"%s/msvc.log"\n' "$tmp" >"$tmp/lib"
 chmod +x "$tmp/cl" "$tmp/lib"
 # Rows: target features (- for none), OPT_LEVEL, the level cl must get.
-for row in "crt-static 0 /O1" "- 1 /O1" "- 2 /O2" "- 3 /O2" "- s /O1" "- z /O1"; do
+for row in "crt-static 0 /Od" "- 1 /O1" "- 2 /O2" "- 3 /O2" "- s /O1" "- z /O1"; do
   read -r crt level want_opt <<<"$row"
   [ "$crt" = - ] && crt=
   rm -rf "$tmp/msvc.log" "$tmp/out" && mkdir "$tmp/out"

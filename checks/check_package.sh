@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Package hygiene:
 #   1. `cargo package` (offline) builds the crate from its own archive, so
-#      nothing the build needs is missing from `include`; the archive holds
-#      the licenses, README and changelog, and nothing else but the sources
-#      the build compiles (no tests, test data, tools or maintainers' documents);
+#      nothing the build needs is missing from `include`, and warns of
+#      nothing; the archive holds the licenses, README and changelog, and
+#      nothing else but the sources the build compiles (no tests, test data,
+#      tools or maintainers' documents);
 #   2. `cargo clippy --all-targets -- -D warnings`, the crate's Rust clean
 #      under `-W rust-2024-compatibility` (warnings denied), `cargo fmt --check`;
 #   3. every C++ file under src/, cli/, fuzz/, bench/ and support/ is clang-format clean.
@@ -24,7 +25,7 @@ skip() {
 }
 
 # 1. The archive: its file list, then cargo's build of the unpacked archive.
-list=$(cargo package --offline --allow-dirty --list 2>/dev/null) || fail "cargo package --list"
+list=$(cargo package -p wipelet-derive --offline --allow-dirty --list 2>/dev/null) || fail "cargo package --list"
 for want in Cargo.toml build.rs src/lib.rs README.md CHANGELOG.md LICENSE-MIT LICENSE-APACHE; do
   grep -qx -- "$want" <<<"$list" || fail "the package lacks $want"
 done
@@ -33,8 +34,13 @@ done
 user_files='^(Cargo\.toml|Cargo\.toml\.orig|Cargo\.lock|\.cargo_vcs_info\.json|build\.rs|README\.md|CHANGELOG\.md|LICENSE-MIT|LICENSE-APACHE|src/.*\.(rs|cpp|h))$'
 junk=$(grep -vE "$user_files" <<<"$list"; grep -E '_test\.cpp$|_test_util\.h$|/testdata/' <<<"$list")
 [ -z "$junk" ] || fail "the package holds files only development needs:" $junk
-if out=$(cargo package --offline --allow-dirty 2>&1); then
-  printf 'ok   cargo package: %s\n' "$(grep -o 'Packaged .*' <<<"$out")"
+if out=$(cargo package -p wipelet-derive --offline --allow-dirty 2>&1); then
+  if grep -q 'warning' <<<"$out"; then
+    fail "cargo package warns:"
+    grep -A2 'warning' <<<"$out"
+  else
+    printf 'ok   cargo package: %s\n' "$(grep -o 'Packaged .*' <<<"$out")"
+  fi
 else
   fail "cargo package: the crate does not build from its own archive"
   tail -20 <<<"$out"

@@ -24,7 +24,10 @@ use common::newest;
 
 #[test]
 fn fixtures_fail_with_the_expected_errors() {
-    let root = Path::new(env!("CARGO_MANIFEST_DIR"));
+    // The tests are targets of the runtime stand-in's package, `wipelet/`.
+    let root = Path::new(env!("CARGO_MANIFEST_DIR"))
+        .parent()
+        .expect("the repository");
     let exe = env::current_exe().expect("test executable");
     let deps = exe.parent().expect("deps directory");
     let derive = newest(deps, &format!("{}wipelet_derive-", DLL_PREFIX), DLL_SUFFIX);

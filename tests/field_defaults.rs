@@ -70,7 +70,10 @@ fn field_defaults_compile_and_wipe_on_nightly() {
         println!("SKIPPED: nightly Rust (cargo +nightly) is not installed");
         return;
     }
-    let root = Path::new(env!("CARGO_MANIFEST_DIR"));
+    // The tests are targets of the runtime stand-in's package, `wipelet/`.
+    let root = Path::new(env!("CARGO_MANIFEST_DIR"))
+        .parent()
+        .expect("the repository");
     // One place for every toolchain's run, so that nightly builds the derive
     // once.
     let crate_dir = root.join("target").join("nightly-field-defaults");
