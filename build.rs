@@ -788,6 +788,9 @@ mod jobserver {
     )))]
     type Nfds = std::os::raw::c_uint;
 
+    // The `unsafe extern` spelling that the 2024 edition asks for needs
+    // Rust 1.82; the crate builds on older releases.
+    #[allow(unknown_lints, missing_unsafe_on_extern)]
     extern "C" {
         fn poll(fds: *mut PollFd, nfds: Nfds, timeout: c_int) -> c_int;
     }
