@@ -189,7 +189,7 @@ bool read_corpus(const std::string& path, std::vector<Def>& defs) {
   json::CorpusLines corpus = json::read_corpus(path.c_str());
   for (const std::string& src : corpus.srcs) {
     Def d;
-    if (load_def(src, d)) defs.push_back(static_cast<Def&&>(d));
+    if (load_def(src, d)) defs.push_back(wl::move(d));
   }
   return corpus.status == 0 && !defs.empty();
 }
@@ -230,7 +230,7 @@ int main(int argc, char** argv) {
         return 1;
       }
       g_synthetic.emplace_back();
-      g_synthetic.back().push_back(static_cast<Def&&>(d));
+      g_synthetic.back().push_back(wl::move(d));
       for (Mode m : modes)
         benchmark::RegisterBenchmark(
             (std::string(shape.name) + "/" + kModeNames[static_cast<int>(m)] +

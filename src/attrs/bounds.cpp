@@ -15,7 +15,7 @@ namespace {
   m += " (";
   m.append(message.data(), message.size());
   m += ')';
-  abort_expansion(static_cast<Text&&>(m));
+  abort_expansion(wl::move(m));
 }
 
 }  // namespace

@@ -70,8 +70,7 @@ WipeletAttrs WipeletAttrs::parse(Ast& ast, const ItemInput& item) {
       abort_expansion("Unsupported untagged union " +
                       debug_union_body(ast, body));
   }
-  attrs.inferred_params =
-      static_cast<Vec<TokenIndex>&&>(accumulator.inferred_params);
+  attrs.inferred_params = wl::move(accumulator.inferred_params);
   return attrs;
 }
 

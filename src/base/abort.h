@@ -12,7 +12,7 @@ struct Abort {
 };
 
 [[noreturn]] inline void abort_expansion(Text message) {
-  throw Abort{static_cast<Text&&>(message)};
+  throw Abort{wl::move(message)};
 }
 
 }  // namespace wl

@@ -42,11 +42,14 @@ constexpr typename RemoveRef<T>::type&& move(T&& t) noexcept {
   return static_cast<typename RemoveRef<T>::type&&>(t);
 }
 
+// The largest allocation asked for: sizes below it cannot wrap when a
+// container adds its few bytes of slack.
+constexpr size_t kMaxBytes = static_cast<size_t>(-1) / 2;
+
 // Raw storage for `count` objects of `size` bytes; throws on overflow.
 inline void* allocate_array(size_t count, size_t size) {
-  if (count > static_cast<size_t>(-1) / 2 / size) throw std::bad_alloc();
-  size_t bytes = count * size;
-  return ::operator new(bytes);
+  if (count > kMaxBytes / size) throw std::bad_alloc();
+  return ::operator new(count* size);
 }
 
 class StrView;
@@ -133,18 +136,24 @@ inline bool operator!=(StrView a, StrView b) { return !(a == b); }
 
 // A growable array. Elements move when it grows; it never shrinks. Its
 // elements' moves must not throw (the core's do not); a copy that throws
-// (out of memory) leaves the array as it was.
+// (out of memory) in `push_back`, `assign` or an assignment leaves the array
+// as it was.
 template <class T>
 class Vec {
  public:
   Vec() = default;
   Vec(const Vec& o) {
     reserve(o.n_);
-    try {
-      for (; n_ < o.n_; ++n_) new (p_ + n_) T(o.p_[n_]);
-    } catch (...) {
-      release();
-      throw;
+    if constexpr (kPlain) {
+      if (o.n_ > 0) memcpy(static_cast<void*>(p_), o.p_, o.n_ * sizeof(T));
+      n_ = o.n_;
+    } else {
+      try {
+        for (; n_ < o.n_; ++n_) new (p_ + n_) T(o.p_[n_]);
+      } catch (...) {
+        release();
+        throw;
+      }
     }
   }
   Vec(Vec&& o) noexcept : p_(o.p_), n_(o.n_), cap_(o.cap_) {
@@ -204,33 +213,36 @@ class Vec {
     }
   }
   void reserve(size_t n) {
-    if (n > cap_) adopt(static_cast<T*>(allocate_array(n, sizeof(T))), n);
+    if (n > cap_) adopt(allocate(n), n);
   }
   // Shrinks, or grows with value-initialised elements.
   void resize(size_t n) {
     while (n_ > n) pop_back();
     if (n > cap_) reserve(n > grown(n_) ? n : grown(n_));
-    if constexpr (kPlain) {
+    if constexpr (kZeroDefault) {
       if (n > n_) memset(static_cast<void*>(p_ + n_), 0, (n - n_) * sizeof(T));
       n_ = n;
     } else {
       for (; n_ < n; ++n_) new (p_ + n_) T();
     }
   }
+  // `v` may be an element of this array: the copies are made before the
+  // old elements go.
   void assign(size_t n, const T& v) {
-    clear();
-    reserve(n);
-    for (; n_ < n; ++n_) new (p_ + n_) T(v);
+    Vec fresh;
+    fresh.reserve(n);
+    for (; fresh.n_ < n; ++fresh.n_) new (fresh.p_ + fresh.n_) T(v);
+    *this = wl::move(fresh);
   }
 
  private:
   void push_back_grown(const T& v) {
     size_t cap = grown(n_ + 1);
-    T* fresh = static_cast<T*>(allocate_array(cap, sizeof(T)));
+    T* fresh = allocate(cap);
     try {
       new (fresh + n_) T(v);
     } catch (...) {
-      ::operator delete(fresh);
+      deallocate(fresh);
       throw;
     }
     adopt(fresh, cap);
@@ -238,7 +250,7 @@ class Vec {
   }
   void push_back_grown(T&& v) {
     size_t cap = grown(n_ + 1);
-    T* fresh = static_cast<T*>(allocate_array(cap, sizeof(T)));
+    T* fresh = allocate(cap);
     new (fresh + n_) T(wl::move(v));  // moves do not throw
     adopt(fresh, cap);
     ++n_;
@@ -247,11 +259,35 @@ class Vec {
     size_t twice = cap_ < 8 ? 8 : cap_ * 2;
     return twice < at_least ? at_least : twice;
   }
-  // Plain data (tokens, indexes, bytes) is copied and cleared by the
+  // Plain data (tokens, indexes, bytes) is copied, moved and cleared by the
   // byte, which at the core's low optimisation level is much quicker than
-  // element by element. Zero bytes are the value-initialised state of
-  // every such type the core has.
+  // element by element.
   static constexpr bool kPlain = __is_trivially_copyable(T);
+  // Zero bytes are the value-initialised state only of a type with a
+  // trivial default constructor: one with member defaults (`kNone`) is
+  // constructed.
+  static constexpr bool kZeroDefault =
+      kPlain && __is_trivially_constructible(T);
+  // The plain `operator new` aligns for the fundamental types only.
+  static constexpr bool kOverAligned =
+      alignof(T) > __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+
+  static T* allocate(size_t n) {
+    if (n > kMaxBytes / sizeof(T)) throw std::bad_alloc();
+    if constexpr (kOverAligned) {
+      return static_cast<T*>(
+          ::operator new(n * sizeof(T), std::align_val_t(alignof(T))));
+    } else {
+      return static_cast<T*>(::operator new(n * sizeof(T)));
+    }
+  }
+  static void deallocate(T* p) {
+    if constexpr (kOverAligned) {
+      ::operator delete(p, std::align_val_t(alignof(T)));
+    } else {
+      ::operator delete(p);
+    }
+  }
 
   // Moves the elements into `fresh` (capacity `cap`) and frees the old
   // storage.
@@ -265,13 +301,13 @@ class Vec {
         p_[i].~T();
       }
     }
-    ::operator delete(p_);
+    deallocate(p_);
     p_ = fresh;
     cap_ = cap;
   }
   void release() {
     clear();
-    ::operator delete(p_);
+    deallocate(p_);
     p_ = nullptr;
     cap_ = 0;
   }
@@ -323,8 +359,9 @@ class Text {
   operator S() const {
     return S(data(), size());
   }
-  char operator[](size_t i) const { return p_[i]; }
-  char& operator[](size_t i) { return p_[i]; }
+  // Index `size()` is the NUL, also of a text that never allocated.
+  WL_INLINE char operator[](size_t i) const { return data()[i]; }
+  char& operator[](size_t i) { return data()[i]; }
   char back() const { return p_[n_ - 1]; }
   StrView substr(size_t pos, size_t n = StrView::npos) const {
     return StrView(*this).substr(pos, n);
@@ -338,6 +375,7 @@ class Text {
   void pop_back() { p_[--n_] = '\0'; }
   Text& append(StrView s) {
     if (s.empty()) return *this;
+    if (s.size() >= kMaxBytes - n_) throw std::bad_alloc();
     // Compared with the room left, which cannot wrap as `n_ + s.size()` can.
     if (s.size() >= cap_ - n_) {
       // `s` may view this text: keep the old bytes until copied.
@@ -382,7 +420,8 @@ class Text {
   }
   // Room for `n` bytes and the NUL; grows at least twofold.
   void reserve(size_t n) {
-    if (n + 1 <= cap_) return;
+    if (n < cap_) return;
+    if (n >= kMaxBytes) throw std::bad_alloc();
     size_t twice = cap_ < 16 ? 16 : cap_ * 2;
     char* old = p_;
     grow_into(old, n + 1 > twice ? n + 1 : twice);

@@ -1,6 +1,7 @@
 #include "base/containers.h"
 
 #include <gtest/gtest.h>
+#include <stdint.h>
 
 #include <string>
 
@@ -102,6 +103,99 @@ TEST(Containers, FailedCopiesLeaveTheArrayAsItWas) {
   }
   EXPECT_EQ(CopyMayFail::live, 0);
 }
+
+// Plain data whose default is not zero bytes, as the syntax model's
+// optional indexes are.
+constexpr uint32_t kNoIndex = 0xFFFFFFFFu;
+struct NoneByDefault {
+  uint32_t node = kNoIndex;
+  uint32_t sep = kNoIndex;
+};
+
+struct alignas(256) OverAligned {
+  uint8_t byte;
+};
+
+// One row per edge where the containers once went wrong; each holds when
+// the fault is absent (the sanitizer build catches those that read freed or
+// null memory). The rows run one by one, so a crash names its row.
+struct EdgeCase {
+  const char* edge;
+  bool (*holds)();
+};
+const EdgeCase kEdgeCases[] = {
+    {"resize constructs elements whose defaults are not zero bytes",
+     [] {
+       Vec<NoneByDefault> v;
+       v.resize(2);
+       return v[1].node == kNoIndex && v[1].sep == kNoIndex;
+     }},
+    {"a text refuses a size that wraps, and stays as it was",
+     [] {
+       Text t = "kept";
+       bool refused = false;
+       try {
+         t.resize(SIZE_MAX);
+       } catch (const std::bad_alloc&) {
+         refused = true;
+       }
+       try {
+         t.reserve(SIZE_MAX);
+         refused = false;
+       } catch (const std::bad_alloc&) {
+       }
+       return refused && t == "kept";
+     }},
+    {"assign copies an element of the array before freeing it",
+     [] {
+       Vec<Text> v;
+       v.push_back(Text("only"));
+       v.assign(20, v[0]);
+       Vec<uint32_t> plain;
+       plain.push_back(9);
+       plain.assign(20, plain[0]);
+       return v.size() == 20 && v[19] == "only" && plain[19] == 9;
+     }},
+    {"a failed copy in assign leaves the array as it was",
+     [] {
+       Vec<CopyMayFail> v;
+       v.push_back(CopyMayFail(1));
+       CopyMayFail with(2);
+       CopyMayFail::copies_left = 2;
+       bool threw = false;
+       try {
+         v.assign(5, with);
+       } catch (const std::bad_alloc&) {
+         threw = true;
+       }
+       CopyMayFail::copies_left = -1;
+       return threw && v.size() == 1 && v[0].value == 1;
+     }},
+    {"storage is aligned for an over-aligned element",
+     [] {
+       Vec<OverAligned> v;
+       for (int i = 0; i < 20; ++i) v.push_back(OverAligned{});
+       Vec<OverAligned> copy = v;
+       return reinterpret_cast<uintptr_t>(v.data()) % 256 == 0 &&
+              reinterpret_cast<uintptr_t>(copy.data()) % 256 == 0;
+     }},
+    {"a text that never allocated reads its NUL",
+     [] {
+       const Text never;
+       return never[0] == '\0';
+     }},
+};
+
+void PrintTo(const EdgeCase& c, std::ostream* out) { *out << c.edge; }
+
+class ContainerEdges : public ::testing::TestWithParam<EdgeCase> {};
+
+TEST_P(ContainerEdges, Hold) {
+  EXPECT_TRUE(GetParam().holds());
+  EXPECT_EQ(CopyMayFail::live, 0);
+}
+INSTANTIATE_TEST_SUITE_P(Containers, ContainerEdges,
+                         ::testing::ValuesIn(kEdgeCases));
 
 TEST(Containers, ViewOperations) {
   StrView w = "alpha beta";

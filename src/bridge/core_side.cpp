@@ -136,7 +136,7 @@ extern "C" void wl_expand(uint32_t derive, const wl_in_token* tokens,
       out->text_len = owner->stream.text.size();
       out->owner = owner;
     } catch (Abort& a) {
-      owner->message = static_cast<Text&&>(a.message);
+      owner->message = wl::move(a.message);
       set_abort(out, owner);
     } catch (const MalformedInput&) {
       owner->message = "internal error: malformed token buffer";

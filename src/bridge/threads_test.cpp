@@ -37,8 +37,7 @@ std::vector<std::string> definitions() {
   }
   json::CorpusLines corpus = json::read_corpus(kCorpus);
   EXPECT_NE(corpus.status, 2) << corpus.error;
-  for (std::string& src : corpus.srcs)
-    srcs.push_back(static_cast<std::string&&>(src));
+  for (std::string& src : corpus.srcs) srcs.push_back(wl::move(src));
   return srcs;
 }
 

@@ -19,8 +19,7 @@ TokenStream derive_wipelet_impl(Ast& ast, const ItemInput& item) {
   GenericsDef generics = item.generics;
   Vec<WherePredicate> predicates;
   if (attrs.has_bound_override) {
-    predicates =
-        static_cast<Vec<WherePredicate>&&>(attrs.bound_override.predicates);
+    predicates = wl::move(attrs.bound_override.predicates);
   } else {
     predicates.reserve(attrs.inferred_params.size());
     for (TokenIndex param : attrs.inferred_params)

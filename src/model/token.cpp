@@ -57,18 +57,6 @@ void TokenBuffer::close_group(TokenIndex group, SpanIndex close_span) {
   tokens[group].close_span = close_span;
 }
 
-TokenIndex TokenBuffer::copy_tree(TokenIndex i) {
-  TokenIndex first = static_cast<TokenIndex>(tokens.size());
-  TokenIndex stop = tokens[i].end;
-  tokens.reserve(tokens.size() + (stop - i));
-  for (TokenIndex k = i; k < stop; ++k) {
-    Token t = tokens[k];
-    t.end = t.end - i + first;
-    tokens.push_back(t);
-  }
-  return first;
-}
-
 void TokenBuffer::mark_as_input(TokenRange r) {
   for (TokenIndex k = r.begin; k < r.end; ++k) tokens[k].origin = k;
 }

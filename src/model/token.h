@@ -77,9 +77,6 @@ class TokenBuffer {
   TokenIndex add_literal(StrView s, SpanIndex span, TokenIndex origin = kNone);
   TokenIndex open_group(Delimiter d, SpanIndex span, TokenIndex origin = kNone);
   void close_group(TokenIndex group, SpanIndex close_span);
-  // Appends a copy of token tree `i` (with its contents); copies keep the
-  // span and point back at the same origin.
-  TokenIndex copy_tree(TokenIndex i);
   // Makes every token of `r` (contents included) stand for itself, as the
   // shim's input tokens do; used where tokens come from lexed source.
   void mark_as_input(TokenRange r);
