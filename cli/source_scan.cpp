@@ -612,13 +612,13 @@ class Scanner {
 // Appends copies of the sibling trees [begin, end) of `from` to `to`.
 void copy_trees(const TokenBuffer& from, TokenIndex begin, TokenIndex end,
                 TokenBuffer& to) {
-  TokenIndex first = static_cast<TokenIndex>(to.tokens.size());
+  TokenIndex first = TokenIndex::at(to.tokens.size());
   for (TokenIndex k = begin; k < end; ++k) {
     Token t = from[k];
     wl::StrView tx = from.text_of(k);
     t.text_off = static_cast<uint32_t>(to.text.size());
     to.text.append(tx.data(), tx.size());
-    t.end = t.end - begin + first;
+    t.end = first + (t.end - begin);
     to.tokens.push_back(t);
   }
 }
@@ -657,7 +657,7 @@ void derive_input(const ScannedFile& file, const ScannedItem& item, size_t k,
   size_t drop_upto = item.derives[k].attr;
   std::vector<bool> is_derive(item.attrs.size(), false);
   for (const DeriveUse& d : item.derives) is_derive[d.attr] = true;
-  TokenIndex begin = static_cast<TokenIndex>(ast.buf.size());
+  TokenIndex begin = TokenIndex::at(ast.buf.size());
   for (size_t a = 0; a < item.attrs.size(); ++a) {
     bool derive_attr =
         is_derive[a] || derive_list(file.buf, item.attrs[a]) != kNone;
@@ -666,15 +666,15 @@ void derive_input(const ScannedFile& file, const ScannedItem& item, size_t k,
     copy_trees(file.buf, hash, file.buf.next(hash + 1), ast.buf);
   }
   copy_trees(file.buf, item.rest.begin, item.rest.end, ast.buf);
-  ast.input = TokenRange{begin, static_cast<TokenIndex>(ast.buf.size())};
+  ast.input = TokenRange{begin, TokenIndex::at(ast.buf.size())};
   ast.buf.mark_as_input(ast.input);
 }
 
 SourcePos span_position(const ScannedFile& file, SpanIndex span,
                         TokenIndex fallback) {
-  if (span == kCallSite || span >= file.positions.size())
+  if (span == kCallSite || span.value >= file.positions.size())
     span = file.buf[fallback].span;
-  SourcePos p = file.positions[span];
+  SourcePos p = file.positions[span.value];
   return SourcePos{p.line, p.column + 1};
 }
 

@@ -69,7 +69,7 @@ Outcome run_source(std::string_view src, Mode mode, SourcePos& pos) {
     ast.buf.mark_as_input(ast.input);
     o = run_mode(ast, mode);
     if (o.kind == Kind::CompileError)
-      pos = o.span == kCallSite ? end_position(src) : positions[o.span];
+      pos = o.span == kCallSite ? end_position(src) : positions[o.span.value];
   }
   ++pos.column;
   return o;

@@ -112,7 +112,7 @@ bool well_formed(const ShimInput& in) {
 bool lexes_as(std::string_view s, wl::TokenKind kind) {
   wl::TokenBuffer buf;
   wl::LexResult r = wl::lex(s, buf, wl::LexOptions{});
-  return r.ok && buf.size() == 1 && buf[0].kind == kind &&
+  return r.ok && buf.size() == 1 && buf[wl::TokenIndex(0)].kind == kind &&
          buf.text == wl::StrView(s);
 }
 

@@ -55,7 +55,7 @@ bool reproduces(const TokenStream& out, const TokenBuffer& buf, TokenRange r) {
       continue;
     }
     const OutToken& t = out.toks[o];
-    if (t.op == OutOp::Copy && t.text_off == i) {
+    if (t.op == OutOp::Copy && t.text_off == i.value) {
       ++o;
       i = buf.next(i);
     } else if (t.op == OutOp::Group && buf[i].kind == TokenKind::Group &&

@@ -177,7 +177,7 @@ TEST(BoundInference, PredicateCarriesDeclarationSpan) {
   EXPECT_EQ(render_stream(out, p.ast.buf), "T : Wipelet");
   ASSERT_EQ(out.toks.size(), 3u);
   EXPECT_EQ(out.toks[0].op, OutOp::Copy);
-  EXPECT_EQ(out.toks[0].text_off, p.item.generics.params[0].ident);
+  EXPECT_EQ(out.toks[0].text_off, p.item.generics.params[0].ident.value);
   EXPECT_EQ(out.toks[1].span, kCallSite);
   EXPECT_EQ(out.toks[1].spacing, Spacing::Alone);
   EXPECT_EQ(out.toks[2].span, kCallSite);
@@ -251,7 +251,7 @@ TEST(BoundString, TokensCarryTheLiteralSpan) {
   WipeletAttrs attrs = WipeletAttrs::parse(p.ast, p.item);
   ASSERT_EQ(attrs.bound_override.predicates.size(), 1u);
   TokenIndex literal = kNone;
-  for (TokenIndex i = 0; i < p.ast.input.end; ++i)
+  for (TokenIndex i{0}; i < p.ast.input.end; ++i)
     if (p.ast.buf[i].kind == TokenKind::Literal) literal = i;
   ASSERT_NE(literal, kNone);
   TokenStream out;

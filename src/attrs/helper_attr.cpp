@@ -12,7 +12,7 @@ bool wipelet_options(Ast& ast, NodeIndex attr, bool whole,
       !is_word(ast, meta_path(ast, meta), "wipelet"))
     return false;
   SpannedError err;
-  if (!parse_meta_list(ast, ast[meta].aux, options, err))
+  if (!parse_meta_list(ast, ast[meta].aux_token(), options, err))
     abort_expansion(
         "error parsing attribute: " +
         (whole ? debug_attribute(ast, attr) : debug_meta_list(ast, meta)) +

@@ -88,7 +88,7 @@ void BoundAccumulator::visit_path(NodeIndex path) {
 
 NodeIndex predicate_for_param(Ast& ast, TokenIndex param) {
   TokenBuffer& buf = ast.buf;
-  TokenIndex first = static_cast<TokenIndex>(buf.size());
+  TokenIndex first = TokenIndex::at(buf.size());
   // The parameter's own identifier keeps its declaration's span.
   Token ident = buf[param];
   ident.end = first + 1;
@@ -97,7 +97,7 @@ NodeIndex predicate_for_param(Ast& ast, TokenIndex param) {
   buf.add_ident("Wipelet", kCallSite);
   NodeIndex predicate = kNone;
   SpannedError err;
-  TokenRange range{first, static_cast<TokenIndex>(buf.size())};
+  TokenRange range{first, TokenIndex::at(buf.size())};
   if (!parse_where_predicate(ast, range, kCallSite, predicate, err))
     abort_expansion(err.message);
   return predicate;

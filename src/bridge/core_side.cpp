@@ -24,19 +24,19 @@ struct MalformedInput {};
 // that no later walk can step outside it.
 void load_input(const wl_in_token* in, size_t count, const char* text,
                 size_t text_len, Ast& ast) {
-  if (count >= kNone || text_len >= kNone) throw MalformedInput{};
+  if (count >= kNoneValue || text_len >= kNoneValue) throw MalformedInput{};
   ast.buf.text.assign(text, text_len);
   ast.buf.tokens.resize(count);
   Vec<TokenIndex> open;  // ends of the groups entered
   for (size_t k = 0; k < count; ++k) {
     const wl_in_token& s = in[k];
-    TokenIndex i = static_cast<TokenIndex>(k);
+    TokenIndex i = TokenIndex::at(k);
     while (!open.empty() && i >= open.back()) open.pop_back();
-    TokenIndex limit =
-        open.empty() ? static_cast<TokenIndex>(count) : open.back();
+    TokenIndex limit = open.empty() ? TokenIndex::at(count) : open.back();
     bool leaf = s.kind != WL_GROUP;
-    if (s.kind > WL_LITERAL || s.end <= i || s.end > limit ||
-        (leaf && s.end != i + 1) || (s.kind == WL_GROUP && s.delim > WL_NONE) ||
+    TokenIndex end(s.end);
+    if (s.kind > WL_LITERAL || end <= i || end > limit ||
+        (leaf && end != i + 1) || (s.kind == WL_GROUP && s.delim > WL_NONE) ||
         s.text_off > text_len || s.text_len > text_len - s.text_off ||
         (s.kind == WL_PUNCT && s.text_len != 1) ||
         (s.kind == WL_IDENT && s.text_len == 0))
@@ -48,13 +48,13 @@ void load_input(const wl_in_token* in, size_t count, const char* text,
     t.reserved = 0;
     t.text_off = s.text_off;
     t.text_len = s.text_len;
-    t.end = s.end;
-    t.span = s.span;
-    t.close_span = s.kind == WL_GROUP ? s.close_span : s.span;
+    t.end = end;
+    t.span = SpanIndex(s.span);
+    t.close_span = SpanIndex(s.kind == WL_GROUP ? s.close_span : s.span);
     t.origin = i;
-    if (!leaf) open.push_back(s.end);
+    if (!leaf) open.push_back(end);
   }
-  ast.input = TokenRange{0, static_cast<TokenIndex>(count)};
+  ast.input = TokenRange{TokenIndex(0), TokenIndex::at(count)};
 }
 
 // The stream's records are handed out as the reply's: the two layouts are

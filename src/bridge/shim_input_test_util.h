@@ -24,7 +24,7 @@ inline bool shim_input_from_source(std::string_view src, ShimInput& in) {
   if (!lex(src, buf, LexOptions{}).ok) return false;
   in.text = buf.text;
   in.tokens.clear();
-  for (TokenIndex i = 0; i < buf.size(); ++i) {
+  for (TokenIndex i{0}; i.value < buf.size(); ++i) {
     const Token& t = buf[i];
     wl_in_token e{};
     e.kind = static_cast<uint8_t>(t.kind);
@@ -32,9 +32,9 @@ inline bool shim_input_from_source(std::string_view src, ShimInput& in) {
     e.spacing = t.spacing == Spacing::Joint ? WL_JOINT : WL_ALONE;
     e.text_off = t.text_off;
     e.text_len = t.text_len;
-    e.end = t.end;
-    e.span = i;
-    e.close_span = i;
+    e.end = t.end.value;
+    e.span = i.value;
+    e.close_span = i.value;
     in.tokens.push_back(e);
   }
   return true;

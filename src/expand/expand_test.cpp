@@ -59,7 +59,7 @@ std::string expand_source(const std::string& src, Derive derive) {
     std::string text = render_items(out, ast.buf);
     if (!err.message.empty()) {
       SourcePos p =
-          err.start == kCallSite ? SourcePos{0, 0} : positions[err.start];
+          err.start == kCallSite ? SourcePos{0, 0} : positions[err.start.value];
       text += "compile error at " + std::to_string(p.line) + ":" +
               std::to_string(p.column) + "\n";
     }
@@ -119,7 +119,7 @@ TEST(OnDropTokens, SpansAndSpacing) {
     const OutToken& t = out.toks[i];
     if (t.op == OutOp::Copy) {
       copied.push_back(t.text_off);
-      EXPECT_EQ(t.span, ast.buf[t.text_off].span);
+      EXPECT_EQ(t.span, ast.buf[TokenIndex(t.text_off)].span);
       continue;
     }
     EXPECT_EQ(t.span, kCallSite) << i;
@@ -137,23 +137,24 @@ TEST(OnDropTokens, SpansAndSpacing) {
   std::vector<uint32_t> names;
   for (uint32_t i : copied) names.push_back(i);
   std::string copied_text;
-  for (uint32_t i : names) copied_text += std::string(ast.buf.text_of(i)) + " ";
+  for (uint32_t i : names)
+    copied_text += std::string(ast.buf.text_of(TokenIndex(i))) + " ";
   EXPECT_EQ(copied_text, "< T > E < T > E V x x < T > E < T > ");
 }
 
 TEST(CompileError, RendersAtSpans) {
   SpannedError err;
   err.message = "unexpected token";
-  err.start = 7;
-  err.end = 9;
+  err.start = SpanIndex(7);
+  err.end = SpanIndex(9);
   TokenStream out = render_compile_error(err);
   ASSERT_EQ(out.toks.size(), 9u);
-  for (size_t i = 0; i < 7; ++i) EXPECT_EQ(out.toks[i].span, 7u);
+  for (size_t i = 0; i < 7; ++i) EXPECT_EQ(out.toks[i].span.value, 7u);
   EXPECT_EQ(out.toks[7].op, OutOp::Group);
   EXPECT_EQ(out.toks[7].delim, Delimiter::Brace);
-  EXPECT_EQ(out.toks[7].span, 9u);
+  EXPECT_EQ(out.toks[7].span.value, 9u);
   EXPECT_EQ(out.toks[8].op, OutOp::String);
-  EXPECT_EQ(out.toks[8].span, 9u);
+  EXPECT_EQ(out.toks[8].span.value, 9u);
   EXPECT_EQ(out.toks[0].spacing, Spacing::Joint);
   EXPECT_EQ(out.toks[1].spacing, Spacing::Alone);
   TokenBuffer none;

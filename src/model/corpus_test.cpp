@@ -26,9 +26,9 @@ std::string compare(const TokenStream& out, size_t& o, size_t o_end,
   while (o < o_end && i < end) {
     const OutToken& t = out.toks[o];
     if (t.op == OutOp::Copy) {
-      if (t.text_off != i)
+      if (t.text_off != i.value)
         return "copy of token " + std::to_string(t.text_off) + " where token " +
-               std::to_string(i) + " was due";
+               std::to_string(i.value) + " was due";
       ++o;
       i = buf.next(i);
     } else if (t.op == OutOp::Group && buf[i].kind == TokenKind::Group &&
@@ -40,21 +40,21 @@ std::string compare(const TokenStream& out, size_t& o, size_t o_end,
       o = t.end;
       i = buf.next(i);
     } else {
-      return "new token where token " + std::to_string(i) + " was due";
+      return "new token where token " + std::to_string(i.value) + " was due";
     }
   }
   if (o < o_end) return "extra tokens printed";
-  if (i < end) return "token " + std::to_string(i) + " not printed";
+  if (i < end) return "token " + std::to_string(i.value) + " not printed";
   return "";
 }
 
 // Every node covers its children, which follow each other in source order
 // (a qualified self's brackets hold the start of the path after it).
 std::string check_nodes(const Ast& ast) {
-  for (NodeIndex n = 0; n < ast.nodes.size(); ++n) {
+  for (NodeIndex n{0}; n.value < ast.nodes.size(); ++n.value) {
     const Node& p = ast[n];
     std::string where = std::string(node_kind_name(p.kind)) + " node " +
-                        std::to_string(n) + ": ";
+                        std::to_string(n.value) + ": ";
     if (p.first > p.end) return where + "ends before it starts";
     NodeIndex prev = kNone;
     for (NodeIndex c = p.child; c != kNone; c = ast[c].next) {
@@ -92,7 +92,8 @@ TEST(Corpus, EveryDefinitionRoundTrips) {
       why = "does not lex";
     } else {
       // The input tokens stand for themselves, as the shim's do.
-      for (TokenIndex i = 0; i < ast.buf.size(); ++i) ast.buf[i].origin = i;
+      for (TokenIndex i{0}; i.value < ast.buf.size(); ++i)
+        ast.buf[i].origin = i;
       ast.input = lexed.range;
       tokens += lexed.range.end - lexed.range.begin;
       ItemInput item;

@@ -474,7 +474,7 @@ class Lexer {
 SpanIndex Lexer::span_at(size_t off) {
   if (!opts_.positions) return opts_.fixed_span;
   opts_.positions->push_back(tracker_.at(off));
-  return static_cast<SpanIndex>(opts_.positions->size() - 1);
+  return SpanIndex::at(opts_.positions->size() - 1);
 }
 
 bool Lexer::run() {
@@ -856,7 +856,7 @@ LexResult lex(StrView src, TokenBuffer& buf, const LexOptions& opts) {
   size_t tokens0 = buf.tokens.size();
   size_t text0 = buf.text.size();
   size_t positions0 = opts.positions ? opts.positions->size() : 0;
-  auto first = static_cast<TokenIndex>(tokens0);
+  auto first = TokenIndex::at(tokens0);
   result.range = TokenRange{first, first};
 
   if (src.size() > kMaxInput) return result;
@@ -873,7 +873,7 @@ LexResult lex(StrView src, TokenBuffer& buf, const LexOptions& opts) {
     return result;
   }
   result.ok = true;
-  result.range.end = static_cast<TokenIndex>(buf.tokens.size());
+  result.range.end = TokenIndex::at(buf.tokens.size());
   return result;
 }
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "base/text_test_util.h"
+#include "model/syntax.h"
 
 namespace wl {
 namespace {
@@ -306,13 +309,28 @@ TEST(LexerTest, GroupsWhitespaceAndStrayCharacters) {
   EXPECT_EQ(lex_render(std::string_view("a\0", 2)), "error");
 }
 
+// Token, node and span indexes do not stand in for each other or for a
+// bare number; a bare number makes one only when asked to, and tokens stay
+// plain data.
+static_assert(!std::is_convertible<TokenIndex, NodeIndex>::value &&
+                  !std::is_convertible<NodeIndex, TokenIndex>::value &&
+                  !std::is_convertible<TokenIndex, SpanIndex>::value &&
+                  !std::is_convertible<SpanIndex, NodeIndex>::value,
+              "index kinds mix");
+static_assert(!std::is_convertible<uint32_t, TokenIndex>::value &&
+                  !std::is_convertible<TokenIndex, uint32_t>::value &&
+                  std::is_constructible<TokenIndex, uint32_t>::value,
+              "indexes convert from and to numbers implicitly");
+static_assert(std::is_trivial<Token>::value && std::is_trivial<Node>::value,
+              "records of indexes are no longer plain data");
+
 TEST(LexerTest, TokenKindsAndStructure) {
   TokenBuffer buf;
-  buf.add_ident("before", 0);
+  buf.add_ident("before", SpanIndex(0));
   LexResult r = lex("x 'a 1 \"s\" + (y [z])", buf, LexOptions{});
   ASSERT_TRUE(r.ok);
-  EXPECT_EQ(r.range.begin, 1u);
-  EXPECT_EQ(r.range.end, buf.size());
+  EXPECT_EQ(r.range.begin.value, 1u);
+  EXPECT_EQ(r.range.end.value, buf.size());
   const TokenKind kinds[] = {
       TokenKind::Ident,   TokenKind::Punct,   TokenKind::Ident,
       TokenKind::Literal, TokenKind::Literal, TokenKind::Punct,
@@ -320,16 +338,16 @@ TEST(LexerTest, TokenKindsAndStructure) {
       TokenKind::Ident,
   };
   ASSERT_EQ(buf.size(), 11u);
-  for (TokenIndex i = 0; i < 10; ++i) {
-    EXPECT_EQ(buf[i + 1].kind, kinds[i]) << i;
-    EXPECT_EQ(buf[i + 1].origin, kNone) << i;
+  for (uint32_t i = 0; i < 10; ++i) {
+    EXPECT_EQ(buf[TokenIndex(i + 1)].kind, kinds[i]) << i;
+    EXPECT_TRUE(buf[TokenIndex(i + 1)].origin == kNone) << i;
   }
-  EXPECT_EQ(buf[7].delim, Delimiter::Parenthesis);
-  EXPECT_EQ(buf[7].end, 11u);
-  EXPECT_EQ(buf[9].delim, Delimiter::Bracket);
-  EXPECT_EQ(buf[9].end, 11u);
-  EXPECT_EQ(buf.next(1), 2u);
-  EXPECT_EQ(buf.text_of(0), "before");
+  EXPECT_EQ(buf[TokenIndex(7)].delim, Delimiter::Parenthesis);
+  EXPECT_EQ(buf[TokenIndex(7)].end.value, 11u);
+  EXPECT_EQ(buf[TokenIndex(9)].delim, Delimiter::Bracket);
+  EXPECT_EQ(buf[TokenIndex(9)].end.value, 11u);
+  EXPECT_EQ(buf.next(TokenIndex(1)).value, 2u);
+  EXPECT_EQ(buf.text_of(TokenIndex(0)), "before");
 }
 
 TEST(LexerTest, Positions) {
@@ -362,23 +380,25 @@ TEST(LexerTest, Positions) {
   };
   ASSERT_EQ(buf.size(), sizeof want / sizeof want[0]);
   std::vector<bool> used(pos.size(), false);
-  for (TokenIndex i = 0; i < buf.size(); ++i) {
-    const Token& t = buf[i];
-    ASSERT_LT(t.span, pos.size());
-    ASSERT_LT(t.close_span, pos.size());
-    EXPECT_EQ(pos[t.span].line, want[i].span.line) << i;
-    EXPECT_EQ(pos[t.span].column, want[i].span.column) << i;
-    EXPECT_EQ(pos[t.close_span].line, want[i].close.line) << i;
-    EXPECT_EQ(pos[t.close_span].column, want[i].close.column) << i;
+  for (uint32_t i = 0; i < buf.size(); ++i) {
+    const Token& t = buf[TokenIndex(i)];
+    uint32_t span = t.span.value;
+    uint32_t close = t.close_span.value;
+    ASSERT_LT(span, pos.size());
+    ASSERT_LT(close, pos.size());
+    EXPECT_EQ(pos[span].line, want[i].span.line) << i;
+    EXPECT_EQ(pos[span].column, want[i].span.column) << i;
+    EXPECT_EQ(pos[close].line, want[i].close.line) << i;
+    EXPECT_EQ(pos[close].column, want[i].close.column) << i;
     // Every span is an entry of its own, after the ones already there.
-    EXPECT_GE(t.span, 1u);
-    EXPECT_FALSE(used[t.span]) << i;
-    used[t.span] = true;
+    EXPECT_GE(span, 1u);
+    EXPECT_FALSE(used[span]) << i;
+    used[span] = true;
     if (t.kind == TokenKind::Group) {
-      EXPECT_FALSE(used[t.close_span]) << i;
-      used[t.close_span] = true;
+      EXPECT_FALSE(used[close]) << i;
+      used[close] = true;
     } else {
-      EXPECT_EQ(t.close_span, t.span) << i;
+      EXPECT_EQ(close, span) << i;
     }
   }
   EXPECT_EQ(pos.size(), buf.size() + 3);  // two groups close, one entry was in
@@ -387,11 +407,11 @@ TEST(LexerTest, Positions) {
 TEST(LexerTest, FixedSpan) {
   TokenBuffer buf;
   LexOptions opts;
-  opts.fixed_span = 7;
+  opts.fixed_span = SpanIndex(7);
   ASSERT_TRUE(lex("a (b [c]) 'x /// d", buf, opts).ok);
-  for (TokenIndex i = 0; i < buf.size(); ++i) {
-    EXPECT_EQ(buf[i].span, 7u) << i;
-    EXPECT_EQ(buf[i].close_span, 7u) << i;
+  for (TokenIndex i{0}; i.value < buf.size(); ++i) {
+    EXPECT_EQ(buf[i].span.value, 7u) << i.value;
+    EXPECT_EQ(buf[i].close_span.value, 7u) << i.value;
   }
 }
 
@@ -419,7 +439,7 @@ TEST(LexerTest, ErrorsReportTheirPlaceAndRestoreTheBuffer) {
   };
   for (const ErrorCase& c : cases) {
     TokenBuffer buf;
-    buf.add_ident("kept", 0);
+    buf.add_ident("kept", SpanIndex(0));
     wl::Vec<SourcePos> pos;
     pos.push_back({5, 5});
     LexOptions opts;
@@ -464,8 +484,8 @@ TEST(LexerTest, DeepNestingAndLongLines) {
   TokenBuffer buf;
   ASSERT_TRUE(lex(nested, buf, LexOptions{}).ok);
   EXPECT_EQ(buf.size(), depth);
-  EXPECT_EQ(buf[0].end, depth);
-  EXPECT_EQ(buf[depth - 1].end, depth);
+  EXPECT_EQ(buf[TokenIndex(0)].end.value, depth);
+  EXPECT_EQ(buf[TokenIndex::at(depth - 1)].end.value, depth);
 
   TokenBuffer unclosed;
   EXPECT_FALSE(lex(std::string(depth, '['), unclosed, LexOptions{}).ok);
@@ -479,7 +499,7 @@ TEST(LexerTest, DeepNestingAndLongLines) {
   TokenBuffer flat;
   ASSERT_TRUE(lex(line, flat, opts).ok);
   ASSERT_EQ(flat.size(), 200000u);
-  EXPECT_EQ(pos[flat.tokens.back().span].column, 199999u);
+  EXPECT_EQ(pos[flat.tokens.back().span.value].column, 199999u);
 }
 
 TEST(LexerTest, StringLiteralValue) {

@@ -46,9 +46,9 @@ inline bool lex_marked(const std::string& src, TokenBuffer& out,
   LexResult lexed = lex(src, raw, opts);
   if (!lexed.ok) return false;
   Vec<TokenIndex> open;
-  copy_marked(raw, 0, static_cast<TokenIndex>(raw.size()), out, open);
+  copy_marked(raw, TokenIndex(0), TokenIndex::at(raw.size()), out, open);
   if (!open.empty()) return false;
-  range = TokenRange{0, static_cast<TokenIndex>(out.size())};
+  range = TokenRange{TokenIndex(0), TokenIndex::at(out.size())};
   out.mark_as_input(range);
   return true;
 }

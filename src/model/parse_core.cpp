@@ -76,23 +76,23 @@ NodeIndex Ast::add_node(NodeKind kind, TokenIndex first) {
   n.child = kNone;
   n.last_child = kNone;
   n.next = kNone;
-  n.aux = kNone;
+  n.aux = kNoneValue;
   nodes.push_back(n);
-  return static_cast<NodeIndex>(nodes.size() - 1);
+  return NodeIndex::at(nodes.size() - 1);
 }
 
 void Ast::add_child(NodeIndex parent, NodeIndex child) {
-  Node& p = nodes[parent];
+  Node& p = nodes[parent.value];
   if (p.last_child == kNone)
     p.child = child;
   else
-    nodes[p.last_child].next = child;
+    nodes[p.last_child.value].next = child;
   p.last_child = child;
 }
 
 NodeIndex Ast::child_of_kind(NodeIndex n, NodeKind kind) const {
-  for (NodeIndex c = nodes[n].child; c != kNone; c = nodes[c].next)
-    if (nodes[c].kind == kind) return c;
+  for (NodeIndex c = nodes[n.value].child; c != kNone; c = nodes[c.value].next)
+    if (nodes[c.value].kind == kind) return c;
   return kNone;
 }
 
@@ -416,7 +416,7 @@ NodeIndex attr_meta(const Ast& ast, NodeIndex attr) { return ast[attr].child; }
 TokenIndex string_literal_of(const Ast& ast, NodeIndex expr) {
   const Node& n = ast[expr];
   if (n.kind != NodeKind::ExprLit) return kNone;
-  TokenIndex t = n.aux;
+  TokenIndex t = n.aux_token();
   StrView s = ast.buf.text_of(t);
   if (!s.empty() && (s[0] == '"' || (s[0] == 'r' && s.size() > 1 &&
                                      (s[1] == '"' || s[1] == '#'))))

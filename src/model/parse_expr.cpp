@@ -231,7 +231,7 @@ bool is_block_like(const Parser& p, NodeIndex e) {
     case NodeKind::ExprConst:
       return true;
     case NodeKind::ExprMacro:
-      return p.tok(p.ast[e].aux).delim == Delimiter::Brace;
+      return p.tok(p.ast[e].aux_token()).delim == Delimiter::Brace;
     default:
       return false;
   }
@@ -414,11 +414,11 @@ NodeIndex expr_tuple_index(Parser& p, NodeIndex e) {
        (!digits(s.substr(0, dot)) || !digits(s.substr(dot + 1)))))
     p.fail("expected a field name or tuple index");
   NodeIndex n = wrap(p, NodeKind::ExprField, e);
-  p.ast[n].aux = p.bump_token();
+  p.ast[n].set_aux_token(p.bump_token());
   p.finish(n);
   if (dot == StrView::npos) return n;
   NodeIndex outer = wrap(p, NodeKind::ExprField, n);
-  p.ast[outer].aux = t;
+  p.ast[outer].set_aux_token(t);
   return p.finish(outer);
 }
 
@@ -477,7 +477,7 @@ NodeIndex expr_postfix(Parser& p, NodeIndex e) {
       TokenIndex name = p.parse_any_ident();
       NodeIndex n =
           wrap(p, called ? NodeKind::ExprMethodCall : NodeKind::ExprField, e);
-      p.ast[n].aux = name;
+      p.ast[n].set_aux_token(name);
       if (called) {
         if (p.peek_punct2("::")) p.add_child(n, method_turbofish(p));
         if (!p.peek_group(Delimiter::Parenthesis))
@@ -561,7 +561,7 @@ void struct_literal_fields(Parser& p, NodeIndex n) {
       NodeIndex f = p.start_node_with_attrs(NodeKind::FieldValue, first, attrs);
       TokenIndex member =
           p.peek_literal() ? p.bump_token() : p.parse_any_ident();
-      p.ast[f].aux = member;
+      p.ast[f].set_aux_token(member);
       if (p.peek_punct(':') && !p.peek_punct2("::")) {
         p.bump();
         p.add_child(f, expr_full(p, false));
@@ -587,7 +587,7 @@ NodeIndex expr_path_like(Parser& p, NodeIndex n, bool no_struct) {
         p.tok(g).delim != Delimiter::None) {
       p.ast[n].kind = NodeKind::ExprMacro;
       p.bump();
-      p.ast[n].aux = p.bump();
+      p.ast[n].set_aux_token(p.bump());
       return p.finish(n);
     }
   }
@@ -617,7 +617,7 @@ NodeIndex expr_primary(Parser& p, TokenIndex first, const AttributeList& attrs,
   // A literal first: a macro's one-literal fragment is a literal too.
   if (p.peek_literal()) {
     p.ast[n].kind = NodeKind::ExprLit;
-    p.ast[n].aux = p.bump_token();
+    p.ast[n].set_aux_token(p.bump_token());
     return p.finish(n);
   }
   // A label before the groups: a lifetime fragment is one.
@@ -658,7 +658,7 @@ NodeIndex expr_primary(Parser& p, TokenIndex first, const AttributeList& attrs,
   StrView w = p.text(t);
   if (w == "true" || w == "false") {
     p.ast[n].kind = NodeKind::ExprLit;
-    p.ast[n].aux = p.bump();
+    p.ast[n].set_aux_token(p.bump());
     return p.finish(n);
   }
   if (w == "_") {
@@ -796,7 +796,7 @@ NodeIndex Parser::parse_const_arg() {
     if (!peek_literal() && !peek_keyword("true") && !peek_keyword("false"))
       fail_expected("a literal");
     NodeIndex n = start_node(NodeKind::ExprLit);
-    ast[n].aux = bump_token();
+    ast[n].set_aux_token(bump_token());
     return finish(n);
   };
   if (peek_punct('-')) {

@@ -145,7 +145,7 @@ std::string dump(const Ast& ast, NodeIndex n) {
   out += starts_with(name, "Expr") ? name + 4 : name;
   switch (node.kind) {
     case NodeKind::ExprField: {
-      std::string member(ast.buf.text_of(node.aux));
+      std::string member(ast.buf.text_of(node.aux_token()));
       size_t dot = member.find('.');
       if (dot != std::string::npos) {
         // A split float: the inner node takes the part before the dot.
@@ -159,7 +159,7 @@ std::string dump(const Ast& ast, NodeIndex n) {
     case NodeKind::ExprMethodCall:
     case NodeKind::FieldValue:
     case NodeKind::FieldPat:
-      out += " " + std::string(ast.buf.text_of(node.aux));
+      out += " " + std::string(ast.buf.text_of(node.aux_token()));
       break;
     case NodeKind::StmtItem:
       out += " " + node_text(ast, n);
@@ -167,10 +167,11 @@ std::string dump(const Ast& ast, NodeIndex n) {
     case NodeKind::ExprMacro:
     case NodeKind::StmtMacro:
     case NodeKind::PatMacro:
-      kids.push_back(text(ast, node.aux, ast.buf.next(node.aux)));
+      kids.push_back(
+          text(ast, node.aux_token(), ast.buf.next(node.aux_token())));
       break;
     case NodeKind::PatIdent:
-      out += " " + text(ast, rest, node.aux + 1);
+      out += " " + text(ast, rest, node.aux_token() + 1);
       break;
     default:
       break;
@@ -591,10 +592,10 @@ TEST(ExprPrimary, InvisibleGroupsHoldOneExpressionOrPattern) {
   b.close_group(g, kCallSite);
   b.add_punct('*', Spacing::Alone, kCallSite);
   b.add_literal("3", kCallSite);
-  TokenRange expr{0, static_cast<TokenIndex>(b.size())};
+  TokenRange expr{TokenIndex(0), TokenIndex::at(b.size())};
   EXPECT_EQ(parse_tokens(ast, expr, Mode::Expr), "(* (Group (+ 1 2)) 3)");
 
-  TokenIndex start = static_cast<TokenIndex>(b.size());
+  TokenIndex start = TokenIndex::at(b.size());
   g = b.open_group(Delimiter::None, kCallSite);
   b.add_ident("Some", kCallSite);
   TokenIndex args = b.open_group(Delimiter::Parenthesis, kCallSite);
@@ -603,7 +604,7 @@ TEST(ExprPrimary, InvisibleGroupsHoldOneExpressionOrPattern) {
   b.close_group(g, kCallSite);
   b.add_punct('|', Spacing::Alone, kCallSite);
   b.add_ident("None", kCallSite);
-  TokenRange pat{start, static_cast<TokenIndex>(b.size())};
+  TokenRange pat{start, TokenIndex::at(b.size())};
   EXPECT_EQ(parse_tokens(ast, pat, Mode::Pat),
             "(PatOr (PatParen (PatTupleStruct Some x)) None)");
 }

@@ -270,7 +270,7 @@ NodeIndex Parser::parse_meta_rest(NodeIndex path) {
       tok(g).delim != Delimiter::None) {
     NodeIndex n = start_node_at(NodeKind::MetaList, first);
     add_child(n, path);
-    ast[n].aux = bump();
+    ast[n].set_aux_token(bump());
     return finish(n);
   }
   // `==` and `=>` are other operators.

@@ -24,7 +24,8 @@ struct Parsed {
 void parse(const std::string& src, Parsed& p) {
   LexResult lexed = lex(src, p.ast.buf, LexOptions());
   ASSERT_TRUE(lexed.ok) << src;
-  for (TokenIndex i = 0; i < p.ast.buf.size(); ++i) p.ast.buf[i].origin = i;
+  for (TokenIndex i{0}; i.value < p.ast.buf.size(); ++i)
+    p.ast.buf[i].origin = i;
   p.ast.input = lexed.range;
   p.ok = parse_item_input(p.ast, p.ast.input, p.item, p.err);
 }
@@ -63,7 +64,7 @@ std::string shape(const Ast& ast, NodeIndex n) {
   for (int b = 0; b < 7; ++b)
     if (node.flags & (1 << b)) flags += kFlagNames[b];
   if (!flags.empty()) s += ":" + flags;
-  if (node.kind == NodeKind::TypePath && node.aux != kNone)
+  if (node.kind == NodeKind::TypePath && node.aux != kNoneValue)
     s += "#" + std::to_string(node.aux);
   if (node.child == kNone) return s;
   s += "(";
@@ -86,7 +87,7 @@ void expect_round_trip(const Parsed& p, const std::string& src) {
   EXPECT_EQ(render_stream(out, p.ast.buf),
             render_tokens(p.ast.buf, p.ast.input));
   const Ast& ast = p.ast;
-  for (NodeIndex n = 0; n < ast.nodes.size(); ++n) {
+  for (NodeIndex n{0}; n.value < ast.nodes.size(); ++n.value) {
     TokenIndex at = ast[n].first;
     for (NodeIndex c = ast[n].child; c != kNone; c = ast[c].next) {
       EXPECT_TRUE(ast[c].first >= at && ast[c].end <= ast[n].end)
@@ -292,7 +293,7 @@ TEST(ParseItem, InvisibleGroups) {
     ASSERT_TRUE(p.ok) << c.src << ": " << p.err.message;
     std::string vis, types;
     for (const FieldDef& f : field_list(p.item.body.fields)) {
-      TokenIndex n = 0;
+      uint32_t n = 0;
       for (TokenIndex i = f.vis.begin; i < f.vis.end; i = p.ast.buf.next(i))
         ++n;
       vis += std::to_string(n);
@@ -320,7 +321,7 @@ TEST(ParseItem, InvisibleGroups) {
   wl::Vec<MetaEntry> entries;
   SpannedError err;
   NodeIndex list = attr_meta(p.ast, p.item.attrs[0]);
-  ASSERT_TRUE(parse_meta_list(p.ast, p.ast[list].aux, entries, err))
+  ASSERT_TRUE(parse_meta_list(p.ast, p.ast[list].aux_token(), entries, err))
       << err.message;
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_TRUE(is_word(p.ast, meta_path(p.ast, entries[0].meta), "skip"));
@@ -591,8 +592,8 @@ TEST(ParseItem, Attributes) {
   EXPECT_EQ(shape(ast, as[3]), "Attribute(MetaNameValue(Path(e) Expr))");
   EXPECT_EQ(shape(ast, as[4]), "Attribute(MetaWord(Path(fn)))");
   NodeIndex list = attr_meta(ast, as[2]);
-  EXPECT_EQ(ast.buf[ast[list].aux].kind, TokenKind::Group);
-  EXPECT_EQ(range_text(ast, TokenRange{ast[list].aux, ast[list].end}),
+  EXPECT_EQ(ast.buf[ast[list].aux_token()].kind, TokenKind::Group);
+  EXPECT_EQ(range_text(ast, TokenRange{ast[list].aux_token(), ast[list].end}),
             "(1 , 2)");
   EXPECT_NE(string_literal_of(ast, ast[attr_meta(ast, as[3])].last_child),
             kNone);
@@ -670,8 +671,8 @@ TEST(ParseItem, ErrorPointsAtTheToken) {
   ItemInput item;
   SpannedError err;
   ASSERT_FALSE(parse_item_input(ast, lexed.range, item, err));
-  ASSERT_LT(err.start, positions.size());
-  EXPECT_EQ(positions[err.start].column, 19u);
+  ASSERT_LT(err.start.value, positions.size());
+  EXPECT_EQ(positions[err.start.value].column, 19u);
 }
 
 // Nesting past the limit is a clean error in every recursive form.
@@ -829,7 +830,7 @@ TEST(ParseMetaList, OptionsAndMessages) {
     wl::Vec<MetaEntry> entries;
     SpannedError err;
     std::string got;
-    if (parse_meta_list(p.ast, p.ast[meta].aux, entries, err)) {
+    if (parse_meta_list(p.ast, p.ast[meta].aux_token(), entries, err)) {
       for (const MetaEntry& e : entries)
         got += (got.empty() ? "" : "|") + shape(p.ast, e.meta);
     } else {

@@ -40,7 +40,7 @@ NodeIndex pat_lit(Parser& p, TokenIndex first, const AttributeList& attrs) {
   NodeIndex n = p.start_node_with_attrs(NodeKind::PatLit, first, attrs);
   if (p.consume_punct('-') && !p.peek_literal()) p.fail_expected("a literal");
   if (!peek_literal_like(p, 0)) p.fail_expected("a literal");
-  p.ast[n].aux = p.bump_token();
+  p.ast[n].set_aux_token(p.bump_token());
   return p.finish(n);
 }
 
@@ -78,7 +78,7 @@ NodeIndex pat_ident(Parser& p, TokenIndex first, const AttributeList& attrs) {
   NodeIndex n = p.start_node_with_attrs(NodeKind::PatIdent, first, attrs);
   p.consume_keyword("ref");
   if (p.consume_keyword("mut")) p.ast[n].flags |= kFlagMut;
-  p.ast[n].aux = p.peek_keyword("self") ? p.bump() : p.parse_ident();
+  p.ast[n].set_aux_token(p.peek_keyword("self") ? p.bump() : p.parse_ident());
   if (p.consume_punct('@')) p.add_child(n, p.parse_pat_no_top_alt());
   return p.finish(n);
 }
@@ -123,7 +123,7 @@ void field_patterns(Parser& p, NodeIndex n) {
       NodeIndex f = p.start_node_with_attrs(NodeKind::FieldPat, first, attrs);
       if ((p.peek_any_ident() || p.peek_literal()) && p.peek_punct(':', 1) &&
           !p.peek_punct2("::", 1)) {
-        p.ast[f].aux = p.bump_token();
+        p.ast[f].set_aux_token(p.bump_token());
         p.bump();
         p.add_child(f, p.parse_pat());
       } else {
@@ -160,7 +160,7 @@ NodeIndex pat_path_like(Parser& p, TokenIndex first,
         p.tok(g).delim != Delimiter::None) {
       p.ast[n].kind = NodeKind::PatMacro;
       p.bump();
-      p.ast[n].aux = p.bump();
+      p.ast[n].set_aux_token(p.bump());
       return p.finish(n);
     }
   }

@@ -85,9 +85,11 @@ Text render_stream(const TokenStream& s, const TokenBuffer& input) {
     const OutToken& t = s.toks[i];
     StrView text(s.text.data() + t.text_off, t.text_len);
     switch (t.op) {
-      case OutOp::Copy:
-        render_buffer(input, TokenRange{t.text_off, input.next(t.text_off)}, w);
+      case OutOp::Copy: {
+        TokenIndex copied(t.text_off);
+        render_buffer(input, TokenRange{copied, input.next(copied)}, w);
         break;
+      }
       case OutOp::Ident:
       case OutOp::Literal:
         w.leaf(text, false);
@@ -165,7 +167,7 @@ Text debug_union_body(const Ast& ast, const ItemBody& body) {
 }
 
 Text debug_meta_list(const Ast& ast, NodeIndex meta) {
-  const Token& g = ast.buf[ast[meta].aux];
+  const Token& g = ast.buf[ast[meta].aux_token()];
   Text s = "MetaList { path: ";
   s += debug_path(ast, meta_path(ast, meta));
   s += ", delimiter: ";
@@ -173,7 +175,7 @@ Text debug_meta_list(const Ast& ast, NodeIndex meta) {
        : g.delim == Delimiter::Brace     ? "Brace"
                                          : "Bracket";
   s += ", tokens: ";
-  s += render_tokens(ast.buf, TokenRange{ast[meta].aux + 1, g.end});
+  s += render_tokens(ast.buf, TokenRange{ast[meta].aux_token() + 1, g.end});
   s += " }";
   return s;
 }

@@ -92,7 +92,7 @@ void TokenStream::tokens(const TokenBuffer& buf, TokenRange r) {
     const Token& t = buf[i];
     if (t.origin != kNone) {
       OutToken& o = push(OutOp::Copy, t.span);
-      o.text_off = t.origin;
+      o.text_off = t.origin.value;
       i = t.end;
       continue;
     }

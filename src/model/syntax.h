@@ -15,7 +15,7 @@
 
 namespace wl {
 
-using NodeIndex = uint32_t;
+using NodeIndex = Index<struct NodeIndexTag>;
 
 // clang-format off
 #define WL_NODE_KINDS(X)                                                      \
@@ -87,6 +87,10 @@ struct Node {
   // number of leading path segments inside `<...>`; MetaList: the group
   // token; ExprLit, PatLit: the literal token.
   uint32_t aux;
+
+  // `aux` where it names a token.
+  WL_INLINE TokenIndex aux_token() const { return TokenIndex(aux); }
+  WL_INLINE void set_aux_token(TokenIndex t) { aux = t.value; }
 };
 static_assert(sizeof(Node) == 28, "Node grows with every syntax node");
 
@@ -194,14 +198,14 @@ struct Ast {
   Vec<Node> nodes;
   TokenRange input;  // the tokens handed in
 
-  const Node& operator[](NodeIndex n) const { return nodes[n]; }
-  Node& operator[](NodeIndex n) { return nodes[n]; }
+  const Node& operator[](NodeIndex n) const { return nodes[n.value]; }
+  Node& operator[](NodeIndex n) { return nodes[n.value]; }
 
   NodeIndex add_node(NodeKind kind, TokenIndex first);
   void add_child(NodeIndex parent, NodeIndex child);
   // Children of `n` in source order.
-  NodeIndex first_child(NodeIndex n) const { return nodes[n].child; }
-  NodeIndex next_sibling(NodeIndex n) const { return nodes[n].next; }
+  NodeIndex first_child(NodeIndex n) const { return nodes[n.value].child; }
+  NodeIndex next_sibling(NodeIndex n) const { return nodes[n.value].next; }
   // The n-th child of the given kind, or kNone.
   NodeIndex child_of_kind(NodeIndex n, NodeKind kind) const;
 };

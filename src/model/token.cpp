@@ -4,7 +4,7 @@ namespace wl {
 
 TokenIndex TokenBuffer::add_leaf(TokenKind kind, StrView s, SpanIndex span,
                                  TokenIndex origin) {
-  TokenIndex i = static_cast<TokenIndex>(tokens.size());
+  TokenIndex i = TokenIndex::at(tokens.size());
   Token t{};
   t.kind = kind;
   t.text_off = static_cast<uint32_t>(text.size());
@@ -21,11 +21,12 @@ TokenIndex TokenBuffer::add_leaf(TokenKind kind, StrView s, SpanIndex span,
 TokenIndex TokenBuffer::single_token(TokenIndex i) const {
   TokenIndex t = i;
   // One child exactly: the first one's tree ends where the group ends.
-  while (tokens[t].kind == TokenKind::Group &&
-         tokens[t].delim == Delimiter::None && t + 1 < tokens[t].end &&
-         tokens[t + 1].end == tokens[t].end)
+  while (tokens[t.value].kind == TokenKind::Group &&
+         tokens[t.value].delim == Delimiter::None &&
+         t + 1 < tokens[t.value].end &&
+         tokens[t.value + 1].end == tokens[t.value].end)
     ++t;
-  return tokens[t].kind == TokenKind::Group ? i : t;
+  return tokens[t.value].kind == TokenKind::Group ? i : t;
 }
 
 TokenIndex TokenBuffer::add_ident(StrView s, SpanIndex span,
@@ -36,7 +37,7 @@ TokenIndex TokenBuffer::add_ident(StrView s, SpanIndex span,
 TokenIndex TokenBuffer::add_punct(char c, Spacing spacing, SpanIndex span,
                                   TokenIndex origin) {
   TokenIndex i = add_leaf(TokenKind::Punct, StrView(&c, 1), span, origin);
-  tokens[i].spacing = spacing;
+  tokens[i.value].spacing = spacing;
   return i;
 }
 
@@ -48,17 +49,17 @@ TokenIndex TokenBuffer::add_literal(StrView s, SpanIndex span,
 TokenIndex TokenBuffer::open_group(Delimiter d, SpanIndex span,
                                    TokenIndex origin) {
   TokenIndex i = add_leaf(TokenKind::Group, StrView(), span, origin);
-  tokens[i].delim = d;
+  tokens[i.value].delim = d;
   return i;
 }
 
 void TokenBuffer::close_group(TokenIndex group, SpanIndex close_span) {
-  tokens[group].end = static_cast<TokenIndex>(tokens.size());
-  tokens[group].close_span = close_span;
+  tokens[group.value].end = TokenIndex::at(tokens.size());
+  tokens[group.value].close_span = close_span;
 }
 
 void TokenBuffer::mark_as_input(TokenRange r) {
-  for (TokenIndex k = r.begin; k < r.end; ++k) tokens[k].origin = k;
+  for (TokenIndex k = r.begin; k < r.end; ++k) tokens[k.value].origin = k;
 }
 
 }  // namespace wl

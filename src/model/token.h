@@ -13,13 +13,92 @@
 
 namespace wl {
 
-using TokenIndex = uint32_t;
-using SpanIndex = uint32_t;
+// `kNone`: "no token", "no node", an absent optional element of any index
+// type, whose raw value is `kNoneValue`.
+struct NoIndex {};
+constexpr NoIndex kNone{};
+constexpr uint32_t kNoneValue = 0xFFFFFFFFu;
 
-// "No token", "no node": an absent optional element.
-constexpr uint32_t kNone = 0xFFFFFFFFu;
+// An index into one kind of table: tokens, nodes or spans. Each kind is its
+// own type, so that one kind is never passed where another is due; the raw
+// number is `value`, made and read explicitly. Trivial, so that records of
+// indexes stay plain data (copied by the byte, zero when value-initialised).
+template <class Kind>
+struct Index {
+  uint32_t value;
+
+  Index() = default;
+  WL_INLINE constexpr explicit Index(uint32_t v) : value(v) {}
+  WL_INLINE constexpr Index(NoIndex) : value(kNoneValue) {}
+  // The index of position `n` of a table, which its owner keeps below
+  // `kNoneValue` entries.
+  WL_INLINE static constexpr Index at(size_t n) {
+    return Index(static_cast<uint32_t>(n));
+  }
+};
+template <class K>
+WL_INLINE constexpr bool operator==(Index<K> a, Index<K> b) {
+  return a.value == b.value;
+}
+template <class K>
+WL_INLINE constexpr bool operator!=(Index<K> a, Index<K> b) {
+  return a.value != b.value;
+}
+template <class K>
+WL_INLINE constexpr bool operator<(Index<K> a, Index<K> b) {
+  return a.value < b.value;
+}
+template <class K>
+WL_INLINE constexpr bool operator<=(Index<K> a, Index<K> b) {
+  return a.value <= b.value;
+}
+template <class K>
+WL_INLINE constexpr bool operator>(Index<K> a, Index<K> b) {
+  return a.value > b.value;
+}
+template <class K>
+WL_INLINE constexpr bool operator>=(Index<K> a, Index<K> b) {
+  return a.value >= b.value;
+}
+template <class K>
+WL_INLINE constexpr bool operator==(Index<K> a, NoIndex) {
+  return a.value == kNoneValue;
+}
+template <class K>
+WL_INLINE constexpr bool operator!=(Index<K> a, NoIndex) {
+  return a.value != kNoneValue;
+}
+
+using TokenIndex = Index<struct TokenIndexTag>;
+using SpanIndex = Index<struct SpanIndexTag>;
+
+// Tokens are a flat array: an index moves by a count of tokens, and two
+// indexes are a count apart.
+WL_INLINE constexpr TokenIndex operator+(TokenIndex t, uint32_t n) {
+  return TokenIndex(t.value + n);
+}
+WL_INLINE constexpr TokenIndex operator-(TokenIndex t, uint32_t n) {
+  return TokenIndex(t.value - n);
+}
+WL_INLINE constexpr uint32_t operator-(TokenIndex a, TokenIndex b) {
+  return a.value - b.value;
+}
+WL_INLINE TokenIndex& operator+=(TokenIndex& t, uint32_t n) {
+  t.value += n;
+  return t;
+}
+WL_INLINE TokenIndex& operator++(TokenIndex& t) {
+  ++t.value;
+  return t;
+}
+WL_INLINE TokenIndex operator++(TokenIndex& t, int) {
+  TokenIndex before = t;
+  ++t.value;
+  return before;
+}
+
 // The derive's call-site span; distinct from every table index.
-constexpr SpanIndex kCallSite = 0xFFFFFFFFu;
+constexpr SpanIndex kCallSite{0xFFFFFFFFu};
 
 enum class TokenKind : uint8_t { Group, Ident, Punct, Literal };
 enum class Delimiter : uint8_t { Parenthesis, Brace, Bracket, None };
@@ -42,8 +121,8 @@ static_assert(sizeof(Token) == 28, "Token grows with every input token");
 // A run of sibling token trees [begin, end): the contents of a group, a
 // whole input, or a segment appended later (a lexed bound string).
 struct TokenRange {
-  TokenIndex begin = 0;
-  TokenIndex end = 0;
+  TokenIndex begin{0};
+  TokenIndex end{0};
   bool empty() const { return begin == end; }
 };
 
@@ -53,17 +132,19 @@ class TokenBuffer {
   Text text;
 
   WL_INLINE size_t size() const { return tokens.size(); }
-  WL_INLINE const Token& operator[](TokenIndex i) const { return tokens[i]; }
-  WL_INLINE Token& operator[](TokenIndex i) { return tokens[i]; }
+  WL_INLINE const Token& operator[](TokenIndex i) const {
+    return tokens[i.value];
+  }
+  WL_INLINE Token& operator[](TokenIndex i) { return tokens[i.value]; }
   WL_INLINE StrView text_of(TokenIndex i) const {
-    const Token& t = tokens[i];
+    const Token& t = tokens[i.value];
     return StrView(text.data() + t.text_off, t.text_len);
   }
   WL_INLINE char punct_char(TokenIndex i) const {
-    return text[tokens[i].text_off];
+    return text[tokens[i.value].text_off];
   }
   // Index of the next sibling of token `i` (skips a group's contents).
-  WL_INLINE TokenIndex next(TokenIndex i) const { return tokens[i].end; }
+  WL_INLINE TokenIndex next(TokenIndex i) const { return tokens[i.value].end; }
   // The token that tree `i` stands for: a macro hands a fragment of one
   // token (`$b:literal`, an `$e:expr` that is one literal) on in an
   // invisible group, nested when macros pass it along; such a group stands
