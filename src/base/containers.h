@@ -52,6 +52,16 @@ inline void* allocate_array(size_t count, size_t size) {
   return ::operator new(count* size);
 }
 
+// A plain array's storage grown to `cap` elements of `size` bytes: the
+// first `n` are copied and `old` is freed. One function for every element
+// type, so that each unit compiles growth once, not once per type.
+inline void* regrow_plain(void* old, size_t n, size_t cap, size_t size) {
+  void* fresh = allocate_array(cap, size);
+  if (n > 0) memcpy(fresh, old, n * size);
+  ::operator delete(old);
+  return fresh;
+}
+
 class StrView;
 class Text;
 
@@ -213,7 +223,7 @@ class Vec {
     }
   }
   void reserve(size_t n) {
-    if (n > cap_) adopt(allocate(n), n);
+    if (n > cap_) grow_to(n);
   }
   // Shrinks, or grows with value-initialised elements.
   void resize(size_t n) {
@@ -237,22 +247,34 @@ class Vec {
 
  private:
   void push_back_grown(const T& v) {
-    size_t cap = grown(n_ + 1);
-    T* fresh = allocate(cap);
-    try {
-      new (fresh + n_) T(v);
-    } catch (...) {
-      deallocate(fresh);
-      throw;
+    if constexpr (kPlainStorage) {
+      T copy = v;  // `v` may live in the storage that growth frees
+      grow_to(grown(n_ + 1));
+      new (p_ + n_) T(copy);
+    } else {
+      size_t cap = grown(n_ + 1);
+      T* fresh = allocate(cap);
+      try {
+        new (fresh + n_) T(v);
+      } catch (...) {
+        deallocate(fresh);
+        throw;
+      }
+      adopt(fresh, cap);
     }
-    adopt(fresh, cap);
     ++n_;
   }
   void push_back_grown(T&& v) {
-    size_t cap = grown(n_ + 1);
-    T* fresh = allocate(cap);
-    new (fresh + n_) T(wl::move(v));  // moves do not throw
-    adopt(fresh, cap);
+    if constexpr (kPlainStorage) {
+      T moved = wl::move(v);
+      grow_to(grown(n_ + 1));
+      new (p_ + n_) T(moved);
+    } else {
+      size_t cap = grown(n_ + 1);
+      T* fresh = allocate(cap);
+      new (fresh + n_) T(wl::move(v));  // moves do not throw
+      adopt(fresh, cap);
+    }
     ++n_;
   }
   size_t grown(size_t at_least) const {
@@ -271,6 +293,16 @@ class Vec {
   // The plain `operator new` aligns for the fundamental types only.
   static constexpr bool kOverAligned =
       alignof(T) > __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+  static constexpr bool kPlainStorage = kPlain && !kOverAligned;
+
+  void grow_to(size_t cap) {
+    if constexpr (kPlainStorage) {
+      p_ = static_cast<T*>(regrow_plain(p_, n_, cap, sizeof(T)));
+      cap_ = cap;
+    } else {
+      adopt(allocate(cap), cap);
+    }
+  }
 
   static T* allocate(size_t n) {
     if (n > kMaxBytes / sizeof(T)) throw std::bad_alloc();
