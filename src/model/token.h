@@ -35,39 +35,28 @@ struct Index {
   WL_INLINE static constexpr Index at(size_t n) {
     return Index(static_cast<uint32_t>(n));
   }
+
+  // Found only for an index operand (`kNone` converts), so that they do not
+  // join every other comparison's overload set.
+  friend WL_INLINE constexpr bool operator==(Index a, Index b) {
+    return a.value == b.value;
+  }
+  friend WL_INLINE constexpr bool operator!=(Index a, Index b) {
+    return a.value != b.value;
+  }
+  friend WL_INLINE constexpr bool operator<(Index a, Index b) {
+    return a.value < b.value;
+  }
+  friend WL_INLINE constexpr bool operator<=(Index a, Index b) {
+    return a.value <= b.value;
+  }
+  friend WL_INLINE constexpr bool operator>(Index a, Index b) {
+    return a.value > b.value;
+  }
+  friend WL_INLINE constexpr bool operator>=(Index a, Index b) {
+    return a.value >= b.value;
+  }
 };
-template <class K>
-WL_INLINE constexpr bool operator==(Index<K> a, Index<K> b) {
-  return a.value == b.value;
-}
-template <class K>
-WL_INLINE constexpr bool operator!=(Index<K> a, Index<K> b) {
-  return a.value != b.value;
-}
-template <class K>
-WL_INLINE constexpr bool operator<(Index<K> a, Index<K> b) {
-  return a.value < b.value;
-}
-template <class K>
-WL_INLINE constexpr bool operator<=(Index<K> a, Index<K> b) {
-  return a.value <= b.value;
-}
-template <class K>
-WL_INLINE constexpr bool operator>(Index<K> a, Index<K> b) {
-  return a.value > b.value;
-}
-template <class K>
-WL_INLINE constexpr bool operator>=(Index<K> a, Index<K> b) {
-  return a.value >= b.value;
-}
-template <class K>
-WL_INLINE constexpr bool operator==(Index<K> a, NoIndex) {
-  return a.value == kNoneValue;
-}
-template <class K>
-WL_INLINE constexpr bool operator!=(Index<K> a, NoIndex) {
-  return a.value != kNoneValue;
-}
 
 using TokenIndex = Index<struct TokenIndexTag>;
 using SpanIndex = Index<struct SpanIndexTag>;
