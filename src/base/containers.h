@@ -3,9 +3,8 @@
 //
 // Every clean build of a crate that derives compiles the core, and the
 // standard <vector>, <string> and <string_view> would be parsed again by
-// each of its translation units: with g++ 12 they are about 0.64 billion of
-// the 4.4 billion instructions of a unit, and their instantiations more.
-// These classes are what the core uses of them and no more. Allocation
+// each of its units (their cost: PERFORMANCE.md). These classes are what
+// the core uses of them and no more. Allocation
 // failure throws `std::bad_alloc`, as the standard containers do; the C
 // entry point catches it.
 #ifndef WIPELET_BASE_CONTAINERS_H
@@ -16,9 +15,8 @@
 
 #include <new>
 
-// The few accessors that every token and node step goes through. The core
-// is built at `-Og`, which leaves even one-line functions as calls; these
-// are always inlined.
+// The few accessors that every token and node step goes through: the
+// default build does not inline, so these are always inlined.
 #if defined(_MSC_VER)
 #define WL_INLINE __forceinline
 #else
