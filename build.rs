@@ -8,7 +8,8 @@
 //! them. Each instantiation of library code costs that compile too, so
 //! messages are joined by `cat` (`concat` and each `format!` bring their
 //! own code), and `match` and plain loops stand in for closures, iterator
-//! adapters and sorting (see "Build script" in PERFORMANCE.md).
+//! adapters and sorting (see "The build script's own compile" in
+//! PERFORMANCE.md).
 //!
 //! The compiler, its flags and the archiver are looked up as for other crates
 //! that build C or C++: for variable `V` and the target being built (for a
@@ -34,7 +35,8 @@ const LIB_NAME: &str = "wipelet_core";
 
 // At cargo's default `OPT_LEVEL` of 0, no optimisation: every user's clean
 // build waits for this compile, and `-Og` repays its longer compile only
-// after thousands of derive runs (see "Build script" in PERFORMANCE.md).
+// after thousands of derive runs (see "The optimisation level" in
+// PERFORMANCE.md).
 // A user who expands often sets a `build-override` opt-level.
 const DEFAULT_OPT: &str = "-O0";
 const MSVC_DEFAULT_OPT: &str = "/Od";
@@ -43,7 +45,8 @@ const MSVC_DEFAULT_OPT: &str = "/Od";
 // declarations, conditions), fitted to g++ 12 at `-Og` on the core's
 // sources each compiled alone: `SOURCE_COST` plus one a `(`; a unit costs
 // `UNIT_COST` of its own (the compiler's start, the few standard headers
-// the core includes). See "Build script" in PERFORMANCE.md.
+// the core includes). The plan it gives still balances at `-O0`; see
+// "Translation units" in PERFORMANCE.md.
 const SOURCE_COST: u64 = 61;
 const UNIT_COST: u64 = 152;
 
@@ -373,7 +376,7 @@ fn list_dir(dir: &Path, paths: &mut Vec<PathBuf>) {
 /// jobs this makes two units of about half the work each; with many jobs the
 /// longest unit is the costliest source alone, and the other sources share
 /// units shorter than it rather than each paying for the headers (see
-/// "Build script" in PERFORMANCE.md).
+/// "Translation units" in PERFORMANCE.md).
 fn plan(mut todo: Vec<PathBuf>, jobs: usize) -> Vec<String> {
     let mut costs = Vec::new();
     for src in &todo {
