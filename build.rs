@@ -772,24 +772,24 @@ mod jobserver {
     }
     const POLLIN: c_short = 0x1;
     const POLLNVAL: c_short = 0x20;
-    #[cfg(any(
-        target_os = "linux",
-        target_os = "android",
-        target_os = "emscripten",
-        target_os = "fuchsia",
-        target_os = "solaris",
-        target_os = "illumos"
-    ))]
-    type Nfds = std::os::raw::c_ulong;
-    #[cfg(not(any(
-        target_os = "linux",
-        target_os = "android",
-        target_os = "emscripten",
-        target_os = "fuchsia",
-        target_os = "solaris",
-        target_os = "illumos"
-    )))]
-    type Nfds = std::os::raw::c_uint;
+    /// `nfds_t`: `unsigned long` on the systems named, `unsigned int` on
+    /// the others.
+    macro_rules! nfds_wide_on {
+        ($($os:tt),*) => {
+            #[cfg(any($(target_os = $os),*))]
+            type Nfds = std::os::raw::c_ulong;
+            #[cfg(not(any($(target_os = $os),*)))]
+            type Nfds = std::os::raw::c_uint;
+        };
+    }
+    nfds_wide_on!(
+        "linux",
+        "android",
+        "emscripten",
+        "fuchsia",
+        "solaris",
+        "illumos"
+    );
 
     // The `unsafe extern` spelling that the 2024 edition asks for needs
     // Rust 1.82; the crate builds on older releases.

@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 
+#include "support/json_lines.h"
+
 namespace wl {
 namespace json {
 
@@ -21,24 +23,6 @@ const std::string& Value::text(const std::string& fallback) const {
 namespace {
 
 constexpr int kMaxDepth = 256;
-
-void append_utf8(std::string& out, unsigned long c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 struct Parser {
   std::string_view s;
@@ -60,66 +44,9 @@ struct Parser {
     i += w.size();
     return true;
   }
-  bool hex4(unsigned long& v) {
-    if (i + 4 > s.size()) return fail("truncated \\u escape");
-    std::string h(s.substr(i, 4));
-    char* end;
-    v = strtoul(h.c_str(), &end, 16);
-    if (end != h.c_str() + 4) return fail("invalid \\u escape");
-    i += 4;
-    return true;
-  }
   bool string(std::string& out) {
-    ++i;  // the opening quote
-    while (i < s.size()) {
-      char c = s[i++];
-      if (c == '"') return true;
-      if (static_cast<unsigned char>(c) < 0x20)
-        return fail("control character in a string");
-      if (c != '\\') {
-        out += c;
-        continue;
-      }
-      if (i >= s.size()) break;
-      char e = s[i++];
-      switch (e) {
-        case '"':
-        case '\\':
-        case '/':
-          out += e;
-          break;
-        case 'b':
-          out += '\b';
-          break;
-        case 'f':
-          out += '\f';
-          break;
-        case 'n':
-          out += '\n';
-          break;
-        case 'r':
-          out += '\r';
-          break;
-        case 't':
-          out += '\t';
-          break;
-        case 'u': {
-          unsigned long c1 = 0;
-          if (!hex4(c1)) return false;
-          if (c1 >= 0xD800 && c1 < 0xDC00 && s.substr(i, 2) == "\\u") {
-            i += 2;
-            unsigned long c2 = 0;
-            if (!hex4(c2)) return false;
-            c1 = 0x10000 + ((c1 - 0xD800) << 10) + (c2 - 0xDC00);
-          }
-          append_utf8(out, c1);
-          break;
-        }
-        default:
-          return fail("invalid escape in a string");
-      }
-    }
-    return fail("unterminated string");
+    const char* bad = read_string(s, i, out);
+    return bad == nullptr || fail(bad);
   }
   bool value(Value& v, int depth) {
     if (depth > kMaxDepth) return fail("nesting is too deep");

@@ -28,6 +28,92 @@ void append_utf8(std::string& out, uint32_t c) {
   }
 }
 
+// A `\u` escape's code unit: the four hex digits at `i`, moved over.
+const char* read_hex4(std::string_view s, size_t& i, uint32_t& v) {
+  if (i + 4 > s.size()) return "truncated \\u escape";
+  v = 0;
+  for (size_t k = i; k < i + 4; ++k) {
+    char c = s[k];
+    uint32_t d = c >= '0' && c <= '9'   ? static_cast<uint32_t>(c - '0')
+                 : c >= 'a' && c <= 'f' ? static_cast<uint32_t>(c - 'a' + 10)
+                 : c >= 'A' && c <= 'F' ? static_cast<uint32_t>(c - 'A' + 10)
+                                        : 16;
+    if (d == 16) return "invalid \\u escape";
+    v = v * 16 + d;
+  }
+  i += 4;
+  return nullptr;
+}
+
+}  // namespace
+
+const char* read_string(std::string_view s, size_t& i, std::string& out) {
+  if (i >= s.size() || s[i] != '"') return "expected a string";
+  ++i;
+  while (i < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c == '"') {
+      ++i;
+      return nullptr;
+    }
+    if (c < 0x20) return "control character in a string";
+    ++i;
+    if (c != '\\') {
+      out += static_cast<char>(c);
+      continue;
+    }
+    if (i >= s.size()) break;
+    char e = s[i++];
+    switch (e) {
+      case '"':
+      case '\\':
+      case '/':
+        out += e;
+        break;
+      case 'b':
+        out += '\b';
+        break;
+      case 'f':
+        out += '\f';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'u': {
+        size_t escape = i - 2;
+        uint32_t v;
+        if (const char* bad = read_hex4(s, i, v)) return bad;
+        bool high = v >= 0xD800 && v < 0xDC00;
+        uint32_t lo = 0;
+        if (high && s.substr(i, 2) == "\\u") {
+          i += 2;
+          if (const char* bad = read_hex4(s, i, lo)) return bad;
+        }
+        if ((v >= 0xDC00 && v < 0xE000) ||
+            (high && (lo < 0xDC00 || lo >= 0xE000))) {
+          i = escape;
+          return "lone surrogate escape";
+        }
+        if (high) v = 0x10000 + ((v - 0xD800) << 10) + (lo - 0xDC00);
+        append_utf8(out, v);
+        break;
+      }
+      default:
+        i -= 2;
+        return "invalid escape in a string";
+    }
+  }
+  return "unterminated string";
+}
+
+namespace {
+
 // A reader over one line. The first error stops it; `error` then holds the
 // message and `i` the offset where reading stopped.
 struct Reader {
@@ -47,88 +133,10 @@ struct Reader {
       ++i;
   }
 
-  bool hex4(uint32_t& v) {
-    if (i + 4 > s.size()) return fail("truncated \\u escape");
-    v = 0;
-    for (size_t k = i; k < i + 4; ++k) {
-      char c = s[k];
-      uint32_t d = c >= '0' && c <= '9'   ? static_cast<uint32_t>(c - '0')
-                   : c >= 'a' && c <= 'f' ? static_cast<uint32_t>(c - 'a' + 10)
-                   : c >= 'A' && c <= 'F' ? static_cast<uint32_t>(c - 'A' + 10)
-                                          : 16;
-      if (d == 16) return fail("invalid \\u escape");
-      v = v * 16 + d;
-    }
-    i += 4;
-    return true;
-  }
-
   // A string at `i` (its opening quote), decoded into `out`.
   bool string(std::string& out) {
-    if (at_end() || s[i] != '"') return fail("expected a string");
-    ++i;
-    while (i < s.size()) {
-      unsigned char c = static_cast<unsigned char>(s[i]);
-      if (c == '"') {
-        ++i;
-        return true;
-      }
-      if (c < 0x20) return fail("control character in a string");
-      ++i;
-      if (c != '\\') {
-        out += static_cast<char>(c);
-        continue;
-      }
-      if (at_end()) break;
-      char e = s[i++];
-      switch (e) {
-        case '"':
-        case '\\':
-        case '/':
-          out += e;
-          break;
-        case 'b':
-          out += '\b';
-          break;
-        case 'f':
-          out += '\f';
-          break;
-        case 'n':
-          out += '\n';
-          break;
-        case 'r':
-          out += '\r';
-          break;
-        case 't':
-          out += '\t';
-          break;
-        case 'u': {
-          size_t escape = i - 2;
-          uint32_t v;
-          if (!hex4(v)) return false;
-          bool high = v >= 0xD800 && v < 0xDC00;
-          uint32_t lo = 0;
-          if (high && s.substr(i, 2) == "\\u") {
-            i += 2;
-            if (!hex4(lo)) return false;
-          }
-          if ((v >= 0xDC00 && v < 0xE000) ||
-              (high && (lo < 0xDC00 || lo >= 0xE000))) {
-            i = escape;
-            return fail("lone surrogate escape");
-          }
-          if (high) {
-            v = 0x10000 + ((v - 0xD800) << 10) + (lo - 0xDC00);
-          }
-          append_utf8(out, v);
-          break;
-        }
-        default:
-          i -= 2;
-          return fail("invalid escape in a string");
-      }
-    }
-    return fail("unterminated string");
+    const char* bad = read_string(s, i, out);
+    return bad == nullptr || fail(bad);
   }
 
   // A number, `true`, `false` or `null`.

@@ -1,5 +1,6 @@
 // JSON lines of type definitions: `{"id": ..., "src": "..."}` in, and the
-// string quoting for results out.
+// string quoting for results out; its string decoding serves the CLI's
+// document reader too.
 #ifndef WIPELET_TOOLS_JSON_LINES_H
 #define WIPELET_TOOLS_JSON_LINES_H
 
@@ -27,6 +28,11 @@ struct CorpusLines {
   std::string error;
 };
 CorpusLines read_corpus(const char* path);
+
+// Decodes the JSON string whose opening quote is at `i` onto `out` and
+// moves `i` past its closing quote. Null when it is one; else the reason,
+// with `i` where the fault is.
+const char* read_string(std::string_view s, size_t& i, std::string& out);
 
 // Appends `s` as a JSON string literal.
 void append_string(std::string& out, std::string_view s);

@@ -15,12 +15,10 @@
 mod common;
 
 use std::env;
-use std::env::consts::{DLL_PREFIX, DLL_SUFFIX};
 use std::fs;
 use std::path::{Path, PathBuf};
-use std::process::Command;
 
-use common::newest;
+use common::Built;
 
 #[test]
 fn fixtures_fail_with_the_expected_errors() {
@@ -28,16 +26,10 @@ fn fixtures_fail_with_the_expected_errors() {
     let root = Path::new(env!("CARGO_MANIFEST_DIR"))
         .parent()
         .expect("the repository");
-    let exe = env::current_exe().expect("test executable");
-    let deps = exe.parent().expect("deps directory");
-    let derive = newest(deps, &format!("{}wipelet_derive-", DLL_PREFIX), DLL_SUFFIX);
-    let runtime = newest(deps, "libwipelet-", ".rlib");
-    let rustc = option_env!("WIPELET_TEST_RUSTC")
-        .map(String::from)
-        .unwrap_or_else(|| "rustc".to_string());
+    let built = Built::find();
     let out_dir = env::temp_dir().join(format!("wipelet-ui-{}", std::process::id()));
     let bless = env::var("WIPELET_BLESS").map_or(false, |v| v == "1");
-    let minor = rustc_minor(&rustc);
+    let minor = built.rustc_minor();
 
     let mut fixtures: Vec<PathBuf> = fs::read_dir(root.join("tests/ui"))
         .expect("tests/ui")
@@ -68,7 +60,8 @@ fn fixtures_fail_with_the_expected_errors() {
                 continue;
             }
         }
-        let output = Command::new(&rustc)
+        let output = built
+            .rustc_with_crates()
             .current_dir(root)
             .args([
                 "--edition=2021",
@@ -80,14 +73,9 @@ fn fixtures_fail_with_the_expected_errors() {
             .arg(&name)
             .arg("--out-dir")
             .arg(&out_dir)
-            .arg(format!("-Ldependency={}", deps.display()))
-            .arg("--extern")
-            .arg(format!("wipelet_derive={}", derive.display()))
-            .arg("--extern")
-            .arg(format!("wipelet={}", runtime.display()))
             .arg(&source)
             .output()
-            .unwrap_or_else(|e| panic!("cannot run `{}`: {}", rustc, e));
+            .unwrap_or_else(|e| panic!("cannot run `{}`: {}", built.rustc, e));
         let actual = normalize(&String::from_utf8_lossy(&output.stderr), root);
         // A release that words an error's headline differently keeps its
         // own expectation beside the fixture.
@@ -135,21 +123,6 @@ fn fixtures_fail_with_the_expected_errors() {
         "\n{}\n(set WIPELET_BLESS=1 to accept the new output)",
         failures.join("\n\n")
     );
-}
-
-/// The minor version of the compiler: 63 for `rustc 1.63.0`.
-fn rustc_minor(rustc: &str) -> u32 {
-    let out = Command::new(rustc)
-        .arg("--version")
-        .output()
-        .unwrap_or_else(|e| panic!("cannot run `{}`: {}", rustc, e));
-    let version = String::from_utf8_lossy(&out.stdout).into_owned();
-    version
-        .split_whitespace()
-        .nth(1)
-        .and_then(|v| v.split('.').nth(1))
-        .and_then(|minor| minor.parse().ok())
-        .unwrap_or_else(|| panic!("unexpected `{} --version`: {}", rustc, version))
 }
 
 /// Machine-independent compiler output: the project root becomes `$DIR`,

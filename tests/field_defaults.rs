@@ -9,26 +9,14 @@ use std::fs;
 use std::path::Path;
 use std::process::Command;
 
-const MAIN: &str = r#"#![feature(default_field_values)]
+const MAIN: &str = concat!(
+    r#"#![feature(default_field_values)]
 #![allow(dead_code)]
 
-use std::cell::RefCell;
-use std::rc::Rc;
-
 use wipelet::Wipelet;
-
-type Log = Rc<RefCell<Vec<&'static str>>>;
-
-struct Probe {
-    name: &'static str,
-    log: Log,
-}
-
-impl Wipelet for Probe {
-    fn wipelet(&mut self) {
-        self.log.borrow_mut().push(self.name);
-    }
-}
+"#,
+    include_str!("common/probe.rs"),
+    r#"
 
 // The defaults stay with the definition: the generated code names fields
 // only, and `T: Wipelet` is inferred from `a` as without them.
@@ -52,13 +40,13 @@ fn main() {
     s.wipelet();
     assert_eq!((s.a, s.rounds, s.label, s.key), (0, 0, "kept", [0, 0]));
 
-    let log: Log = Rc::default();
-    let probe = |name| Probe { name, log: log.clone() };
+    let (log, probe) = probes();
     drop(Secret::Pair { a: probe("a"), c: probe("c"), .. });
     assert_eq!(*log.borrow(), ["a"]);
     println!("field defaults: ok");
 }
-"#;
+"#
+);
 
 #[test]
 fn field_defaults_compile_and_wipe_on_nightly() {

@@ -18,12 +18,11 @@
 mod common;
 
 use std::env;
-use std::env::consts::{DLL_PREFIX, DLL_SUFFIX};
 use std::fmt::Write as _;
 use std::fs;
 use std::process::Command;
 
-use common::newest;
+use common::Built;
 
 struct Row {
     /// Where the fragment stands.
@@ -543,33 +542,17 @@ fn program(minor: u32) -> (String, usize) {
     (source, count)
 }
 
-const PRELUDE: &str = r#"
+const PRELUDE: &str = concat!(
+    r#"
 #![allow(unused_parens, redundant_semicolons)]
 
-use std::cell::{Cell, RefCell};
+use std::cell::Cell;
 use std::marker::PhantomData;
-use std::rc::Rc;
 use wipelet::Wipelet;
 
-type Log = Rc<RefCell<Vec<&'static str>>>;
-
-pub struct Probe {
-    name: &'static str,
-    log: Log,
-}
-
-impl Wipelet for Probe {
-    fn wipelet(&mut self) {
-        self.log.borrow_mut().push(self.name);
-    }
-}
-
-fn probes() -> (Log, impl Fn(&'static str) -> Probe) {
-    let log: Log = Rc::default();
-    let handle = log.clone();
-    (log, move |name| Probe { name, log: handle.clone() })
-}
-
+"#,
+    include_str!("common/probe.rs"),
+    r#"
 pub struct NotWipelet;
 
 /// An array behind a const generic argument.
@@ -601,24 +584,20 @@ macro_rules! is_wipelet {
         (&Is::<$t>(PhantomData)).holds()
     };
 }
-"#;
+"#
+);
 
 #[test]
 fn every_fragment_kind_in_every_place() {
-    let exe = env::current_exe().expect("test executable");
-    let deps = exe.parent().expect("deps directory");
-    let derive = newest(deps, &format!("{}wipelet_derive-", DLL_PREFIX), DLL_SUFFIX);
-    let runtime = newest(deps, "libwipelet-", ".rlib");
-    let rustc = option_env!("WIPELET_TEST_RUSTC")
-        .map(String::from)
-        .unwrap_or_else(|| "rustc".to_string());
-    let minor = rustc_minor(&rustc);
+    let built = Built::find();
+    let minor = built.rustc_minor();
     let dir = env::temp_dir().join(format!("wipelet-fragments-{}", std::process::id()));
     fs::create_dir_all(&dir).expect("temporary directory");
     let (source, count) = program(minor);
     let path = dir.join("fragments.rs");
     fs::write(&path, &source).expect("write the program");
-    let out = Command::new(&rustc)
+    let out = built
+        .rustc_with_crates()
         .args([
             "--edition=2021",
             "--crate-type=bin",
@@ -626,14 +605,9 @@ fn every_fragment_kind_in_every_place() {
         ])
         .arg("-o")
         .arg(dir.join("fragments"))
-        .arg(format!("-Ldependency={}", deps.display()))
-        .arg("--extern")
-        .arg(format!("wipelet_derive={}", derive.display()))
-        .arg("--extern")
-        .arg(format!("wipelet={}", runtime.display()))
         .arg(&path)
         .output()
-        .unwrap_or_else(|e| panic!("cannot run `{}`: {}", rustc, e));
+        .unwrap_or_else(|e| panic!("cannot run `{}`: {}", built.rustc, e));
     assert!(
         out.status.success(),
         "the rows do not compile:\n{}\n--- program:\n{}",
@@ -652,19 +626,4 @@ fn every_fragment_kind_in_every_place() {
         "\n{}",
         String::from_utf8_lossy(&run.stdout)
     );
-}
-
-/// The minor version of the compiler: 63 for `rustc 1.63.0`.
-fn rustc_minor(rustc: &str) -> u32 {
-    let out = Command::new(rustc)
-        .arg("--version")
-        .output()
-        .unwrap_or_else(|e| panic!("cannot run `{}`: {}", rustc, e));
-    let version = String::from_utf8_lossy(&out.stdout).into_owned();
-    version
-        .split_whitespace()
-        .nth(1)
-        .and_then(|v| v.split('.').nth(1))
-        .and_then(|minor| minor.parse().ok())
-        .unwrap_or_else(|| panic!("unexpected `{} --version`: {}", rustc, version))
 }

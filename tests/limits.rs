@@ -19,7 +19,7 @@ use std::path::{Path, PathBuf};
 use std::process::{Command, Output};
 use std::thread;
 
-use common::newest;
+use common::Built;
 
 /// `before`, `open` n times, `leaf`, `close` n times, `after`.
 struct Kind {
@@ -223,11 +223,8 @@ impl Kind {
 }
 
 struct Setup {
-    rustc: String,
-    deps: PathBuf,
-    derive: PathBuf,
+    built: Built,
     noop: PathBuf,
-    runtime: PathBuf,
     out_dir: PathBuf,
 }
 
@@ -235,7 +232,8 @@ impl Setup {
     fn compile(&self, file: &str, source: &str) -> Output {
         let path = self.out_dir.join(format!("{}.rs", file));
         fs::write(&path, source).expect("write fixture");
-        Command::new(&self.rustc)
+        self.built
+            .rustc_with_crates()
             .args([
                 "--edition=2021",
                 "--crate-type=lib",
@@ -247,18 +245,13 @@ impl Setup {
             .arg(file)
             .arg("--out-dir")
             .arg(&self.out_dir)
-            .arg(format!("-Ldependency={}", self.deps.display()))
-            .arg("--extern")
-            .arg(format!("wipelet_derive={}", self.derive.display()))
             .arg("--extern")
             .arg(format!("wipelet_noop={}", self.noop.display()))
-            .arg("--extern")
-            .arg(format!("wipelet={}", self.runtime.display()))
             .arg(&path)
             // The compiler's main thread keeps its usual stack.
             .env_remove("RUST_MIN_STACK")
             .output()
-            .unwrap_or_else(|e| panic!("cannot run `{}`: {}", self.rustc, e))
+            .unwrap_or_else(|e| panic!("cannot run `{}`: {}", self.built.rustc, e))
     }
 }
 
@@ -312,19 +305,12 @@ fn verdict(case: &Case, out: &Output) -> Result<(), String> {
 
 #[test]
 fn deep_nesting_never_crashes_the_compiler() {
-    let exe = env::current_exe().expect("test executable");
-    let deps = exe.parent().expect("deps directory").to_path_buf();
-    let rustc = option_env!("WIPELET_TEST_RUSTC")
-        .map(String::from)
-        .unwrap_or_else(|| "rustc".to_string());
+    let built = Built::find();
     let out_dir = env::temp_dir().join(format!("wipelet-limits-{}", std::process::id()));
     fs::create_dir_all(&out_dir).expect("temporary directory");
     let setup = Setup {
-        derive: newest(&deps, &format!("{}wipelet_derive-", DLL_PREFIX), DLL_SUFFIX),
-        noop: build_noop_derive(&rustc, &out_dir),
-        runtime: newest(&deps, "libwipelet-", ".rlib"),
-        rustc,
-        deps,
+        noop: build_noop_derive(&built.rustc, &out_dir),
+        built,
         out_dir,
     };
 
@@ -349,7 +335,7 @@ fn deep_nesting_never_crashes_the_compiler() {
                             if !out.status.success() {
                                 println!(
                                     "skip   {}: {} fails on it with a derive that does nothing ({})",
-                                    case.name, setup.rustc, out.status
+                                    case.name, setup.built.rustc, out.status
                                 );
                                 done.push((i, Ok(())));
                                 continue;

@@ -6,35 +6,20 @@
 #![deny(unsafe_op_in_unsafe_fn)]
 
 use std::alloc::{GlobalAlloc, Layout, System};
-use std::cell::{Cell, RefCell};
+use std::cell::Cell;
 use std::marker::PhantomData;
 use std::mem::{self, ManuallyDrop};
 use std::ptr;
-use std::rc::Rc;
 
 use wipelet::{Wipelet, WipeletOnDrop};
 use wipelet_derive::WipeletOnDrop;
 
-/// A field that records each wipe it receives under its name.
-struct Probe {
-    name: &'static str,
-    log: Rc<RefCell<Vec<&'static str>>>,
-}
-
-impl Wipelet for Probe {
-    fn wipelet(&mut self) {
-        self.log.borrow_mut().push(self.name);
-    }
-}
+include!("common/probe.rs");
 
 /// Builds a value from named probes, drops it and returns the wipes in the
 /// order they happened.
 fn wipes<T>(build: impl FnOnce(&dyn Fn(&'static str) -> Probe) -> T) -> Vec<&'static str> {
-    let log = Rc::new(RefCell::new(Vec::new()));
-    let probe = |name| Probe {
-        name,
-        log: log.clone(),
-    };
+    let (log, probe) = probes();
     drop(build(&probe));
     let seen = log.borrow().clone();
     seen

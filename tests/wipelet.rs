@@ -5,35 +5,12 @@
 // Skipped fields exist to be left alone: nothing reads them.
 #![allow(dead_code)]
 
-use std::cell::RefCell;
 use std::marker::PhantomData;
-use std::rc::Rc;
 
 use wipelet::Wipelet;
 use wipelet_derive::Wipelet;
 
-type Log = Rc<RefCell<Vec<&'static str>>>;
-
-/// A field that records each wipe it receives under its name.
-struct Probe {
-    name: &'static str,
-    log: Log,
-}
-
-impl Wipelet for Probe {
-    fn wipelet(&mut self) {
-        self.log.borrow_mut().push(self.name);
-    }
-}
-
-fn probes() -> (Log, impl Fn(&'static str) -> Probe) {
-    let log: Log = Rc::default();
-    let handle = log.clone();
-    (log, move |name| Probe {
-        name,
-        log: handle.clone(),
-    })
-}
+include!("common/probe.rs");
 
 /// Has no `Wipelet`: only fields that are never wiped may hold it.
 struct NotWipelet;

@@ -187,6 +187,13 @@ wipelet audit: 0 change(s) fail the check, 1 for information (baseline $tmp/now.
 printf 'not json' >"$tmp/bad.json"
 out=$(cd "$tmp/ws" && cargo wipelet report -p keys --check "$tmp/bad.json" 2>&1)
 check_equal "check bad baseline" "$?:$out" "1:cargo-wipelet: $tmp/bad.json: expected a value (offset 0)"
+# Escapes are read as strictly as in the batch form's JSON lines.
+for bad in '{"x": "\ud800"}|lone surrogate escape (offset 7)' \
+  '{"x": "\u-001"}|invalid \u escape (offset 9)'; do
+  printf '%s' "${bad%%|*}" >"$tmp/bad.json"
+  out=$(cd "$tmp/ws" && cargo wipelet report -p keys --check "$tmp/bad.json" 2>&1)
+  check_equal "check bad escape ${bad%%|*}" "$?:$out" "1:cargo-wipelet: $tmp/bad.json: ${bad#*|}"
+done
 
 echo "cargo wipelet: $passes passed, $failures failed"
 [ "$failures" = 0 ]

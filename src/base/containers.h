@@ -60,6 +60,17 @@ inline void* regrow_plain(void* old, size_t n, size_t cap, size_t size) {
   return fresh;
 }
 
+// Moves a container's storage (`p_`, `n_`, `cap_`) from `from` to `to`,
+// whose own storage is already freed, and leaves `from` empty.
+template <class C>
+WL_INLINE void take_storage(C& to, C& from) noexcept {
+  to.p_ = from.p_;
+  to.n_ = from.n_;
+  to.cap_ = from.cap_;
+  from.p_ = nullptr;
+  from.n_ = from.cap_ = 0;
+}
+
 class StrView;
 class Text;
 
@@ -164,10 +175,7 @@ class Vec {
       }
     }
   }
-  Vec(Vec&& o) noexcept : p_(o.p_), n_(o.n_), cap_(o.cap_) {
-    o.p_ = nullptr;
-    o.n_ = o.cap_ = 0;
-  }
+  Vec(Vec&& o) noexcept { take_storage(*this, o); }
   Vec& operator=(const Vec& o) {
     if (this != &o) {
       Vec copy(o);
@@ -178,11 +186,7 @@ class Vec {
   Vec& operator=(Vec&& o) noexcept {
     if (this != &o) {
       release();
-      p_ = o.p_;
-      n_ = o.n_;
-      cap_ = o.cap_;
-      o.p_ = nullptr;
-      o.n_ = o.cap_ = 0;
+      take_storage(*this, o);
     }
     return *this;
   }
@@ -342,6 +346,9 @@ class Vec {
     cap_ = 0;
   }
 
+  template <class C>
+  friend void take_storage(C& to, C& from) noexcept;
+
   T* p_ = nullptr;
   size_t n_ = 0;
   size_t cap_ = 0;
@@ -355,10 +362,7 @@ class Text {
   Text(const char* s) { append(StrView(s)); }
   explicit Text(StrView s) { append(s); }
   Text(const Text& o) { append(StrView(o)); }
-  Text(Text&& o) noexcept : p_(o.p_), n_(o.n_), cap_(o.cap_) {
-    o.p_ = nullptr;
-    o.n_ = o.cap_ = 0;
-  }
+  Text(Text&& o) noexcept { take_storage(*this, o); }
   Text& operator=(const Text& o) {
     if (this != &o) assign(StrView(o));
     return *this;
@@ -366,11 +370,7 @@ class Text {
   Text& operator=(Text&& o) noexcept {
     if (this != &o) {
       ::operator delete(p_);
-      p_ = o.p_;
-      n_ = o.n_;
-      cap_ = o.cap_;
-      o.p_ = nullptr;
-      o.n_ = o.cap_ = 0;
+      take_storage(*this, o);
     }
     return *this;
   }
@@ -468,6 +468,9 @@ class Text {
     p_ = fresh;
     cap_ = cap;
   }
+
+  template <class C>
+  friend void take_storage(C& to, C& from) noexcept;
 
   char* p_ = nullptr;
   size_t n_ = 0;

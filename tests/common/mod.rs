@@ -1,7 +1,13 @@
 //! What the tests that run rustc themselves share.
 
+// Each test that includes this module uses only some of it.
+#![allow(dead_code)]
+
+use std::env;
+use std::env::consts::{DLL_PREFIX, DLL_SUFFIX};
 use std::fs;
 use std::path::{Path, PathBuf};
+use std::process::Command;
 
 /// The most recently built file in `dir` named `PREFIX...SUFFIX`: the
 /// derive or the runtime that this test run built.
@@ -17,4 +23,56 @@ pub fn newest(dir: &Path, prefix: &str, suffix: &str) -> PathBuf {
         .max()
         .map(|(_, path)| path)
         .unwrap_or_else(|| panic!("no {}*{} in {}", prefix, suffix, dir.display()))
+}
+
+/// What a test compiles against: the compiler (`WIPELET_TEST_RUSTC` when
+/// the build named one, else `rustc`), and the derive and the runtime that
+/// this test run built, in `deps`.
+pub struct Built {
+    pub rustc: String,
+    pub deps: PathBuf,
+    pub derive: PathBuf,
+    pub runtime: PathBuf,
+}
+
+impl Built {
+    pub fn find() -> Built {
+        let exe = env::current_exe().expect("test executable");
+        let deps = exe.parent().expect("deps directory").to_path_buf();
+        Built {
+            rustc: option_env!("WIPELET_TEST_RUSTC")
+                .map(String::from)
+                .unwrap_or_else(|| "rustc".to_string()),
+            derive: newest(&deps, &format!("{}wipelet_derive-", DLL_PREFIX), DLL_SUFFIX),
+            runtime: newest(&deps, "libwipelet-", ".rlib"),
+            deps,
+        }
+    }
+
+    /// The compiler, with the derive and the runtime as extern crates.
+    pub fn rustc_with_crates(&self) -> Command {
+        let mut rustc = Command::new(&self.rustc);
+        rustc
+            .arg(format!("-Ldependency={}", self.deps.display()))
+            .arg("--extern")
+            .arg(format!("wipelet_derive={}", self.derive.display()))
+            .arg("--extern")
+            .arg(format!("wipelet={}", self.runtime.display()));
+        rustc
+    }
+
+    /// The minor version of the compiler: 63 for `rustc 1.63.0`.
+    pub fn rustc_minor(&self) -> u32 {
+        let out = Command::new(&self.rustc)
+            .arg("--version")
+            .output()
+            .unwrap_or_else(|e| panic!("cannot run `{}`: {}", self.rustc, e));
+        let version = String::from_utf8_lossy(&out.stdout).into_owned();
+        version
+            .split_whitespace()
+            .nth(1)
+            .and_then(|v| v.split('.').nth(1))
+            .and_then(|minor| minor.parse().ok())
+            .unwrap_or_else(|| panic!("unexpected `{} --version`: {}", self.rustc, version))
+    }
 }
