@@ -356,6 +356,8 @@ class Scanner {
             !is_path_sep(b_, q + 1, list_end))
           f_.unseen.push_back(
               UnseenDerive{q, std::string(text(b_, q)), reason});
+      // A `derive(...)` within the list is searched once, as part of it.
+      i = list_end - 1;
     }
   }
 
@@ -381,8 +383,10 @@ class Scanner {
   }
 
   // One item from `p`, its attributes read into `it`; what it is and where
-  // it ends in `facts`.
-  void item(TokenIndex p, TokenIndex end, ScannedItem& it, ItemFacts& facts) {
+  // it ends in `facts`. Among other tokens (`in_tokens`), an item that is
+  // walked on through gets only its first tree as its end.
+  void item(TokenIndex p, TokenIndex end, bool in_tokens, ScannedItem& it,
+            ItemFacts& facts) {
     while (is_punct(b_, p, end, '#')) {
       if (is_group(b_, p + 1, end, Delimiter::Bracket)) {
         size_t a = it.attrs.size();
@@ -460,7 +464,12 @@ class Scanner {
           (word == "extern" && is_ident(b_, after_kw, end, "crate"));
       if (word == "use") facts.kind = ItemKind::Use;
       if (named) it.ident = after_kw;
-      stop = to_end(b_, kw, end, !semi_only);
+      // Searching for the end of each attributed statement of a block would
+      // go over the rest of the block again and again.
+      if (in_tokens && facts.kind == ItemKind::Other)
+        stop = b_.next(start);
+      else
+        stop = to_end(b_, kw, end, !semi_only);
     }
     if (stop <= start) stop = b_.next(start);
     it.keyword = kw < end ? kw : kNone;
@@ -568,7 +577,7 @@ class Scanner {
     TokenIndex end = lv.end;
     ScannedItem it;
     ItemFacts facts;
-    item(lv.pos, end, it, facts);
+    item(lv.pos, end, false, it, facts);
     // `lv` may move when a level is entered: set the position first.
     TokenIndex stop = facts.stop;
     lv.pos = stop;
@@ -599,7 +608,7 @@ class Scanner {
     }
     ScannedItem it;
     ItemFacts facts;
-    item(p, end, it, facts);
+    item(p, end, true, it, facts);
     if (facts.kind == ItemKind::Other && it.rest.begin == p) facts.stop = p + 1;
     // `after_item` may enter a level, which moves `lv`: the walk goes on at
     // the place it returns, in this level.

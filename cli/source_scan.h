@@ -24,7 +24,9 @@ struct DeriveUse {
   std::string cfg_attr;  // the predicate of the `cfg_attr` it came from
 };
 
-// An item whose derive attributes name `Wipelet` or `WipeletOnDrop`.
+// An item whose derive attributes name `Wipelet` or `WipeletOnDrop`. One
+// among a body's tokens that is no type, module, macro or `use` is walked
+// through, not skipped: its `rest` is only its first tree.
 struct ScannedItem {
   wl::Vec<TokenIndex> attrs;     // `#` of each outer attribute, in order
   TokenRange rest;               // the item after its outer attributes

@@ -215,6 +215,22 @@ result deep-modules "$status" 0 "${first:0:43} ... ${first: -28} | $(printf '%s\
   "// #[derive(WipeletOnDrop)] struct m0::m1:: ... m9999::Deep at deep.rs:10001 | impl Drop for Deep {" \
   "$(cat "$errfile")" ''
 
+# A body of 500000 attributed statements with no `;` between them, after
+# derive lists nested 300000 deep in a macro: each searched once, not again
+# from every statement or list within.
+awk 'BEGIN { printf "fn f() {\nm! { "
+             for (i = 0; i < 300000; i++) printf "derive("
+             printf "Wipelet"
+             for (i = 0; i < 300000; i++) printf ")"
+             printf " }\n"
+             for (i = 0; i < 500000; i++) printf "#[allow(unused)] a%d\n", i
+             printf "#[derive(WipeletOnDrop)] struct Last;\n}\n" }' >"$tmp/many.rs"
+out=$(cd "$tmp" && "$cli" --plain many.rs 2>"$errfile")
+result many-attributed-statements "$?" 0 "$(printf '%s\n' "$out" | head -1)" \
+  "// #[derive(WipeletOnDrop)] struct f::Last at many.rs:500003" \
+  "$(cat "$errfile")" \
+  'many.rs:2:2100006: not expanded: derive(Wipelet) inside an invocation of `m!`: the macro decides what reaches the derive'
+
 # Several files: a bad one does not stop the others, and the worst outcome
 # decides the exit status. Inputs are read first, then expanded.
 printf '#[derive(WipeletOnDrop)]\nstruct A(u8);\n' >"$tmp/a.rs"
