@@ -3,19 +3,194 @@
 //! `default_field_values` feature compiles them, so this test builds and
 //! runs a scratch crate with `cargo +nightly`, and says it is skipped when
 //! nightly Rust is not installed.
+//!
+//! Besides a few plain defaults, a table puts each kind of `macro_rules!`
+//! fragment that an expression can hold into a default, as tests/fragments.rs
+//! does for every other place of a definition.
 
 use std::env;
+use std::fmt::Write as _;
 use std::fs;
 use std::path::Path;
 use std::process::Command;
+
+struct Row {
+    /// The fragment's kind, as after `$x:`.
+    kind: &'static str,
+    /// The definition, with `$x` the fragment, `NAME` the item's name and
+    /// `{T}` a type parameter that the on-drop derive needs bounded.
+    def: &'static str,
+    /// What the macro is called with.
+    arg: &'static str,
+    /// A value of the item, every field left to its default.
+    make: &'static str,
+    /// The `Mark` fields the wipe reaches, in order.
+    wiped: &'static [&'static str],
+    /// For the `Wipelet` derive: the item over `NotWipelet`, and whether it
+    /// is `Wipelet` (false when a `NotWipelet: Wipelet` bound was inferred
+    /// from the default, walked as an array length is).
+    over_not_wipelet: Option<(&'static str, bool)>,
+}
+
+const ROWS: &[Row] = &[
+    Row {
+        kind: "expr",
+        def: "struct NAME { a: Mark = $x, #[wipelet(skip)] b: Mark = Mark(\"b\") }",
+        arg: "Mark(\"a\")",
+        make: "NAME { .. }",
+        wiped: &["a"],
+        over_not_wipelet: None,
+    },
+    Row {
+        kind: "literal",
+        def: "enum NAME { V { #[wipelet(skip)] s: &'static str = $x, a: Mark = Mark($x) } }",
+        arg: "\"a\"",
+        make: "NAME::V { .. }",
+        wiped: &["a"],
+        over_not_wipelet: None,
+    },
+    Row {
+        kind: "block",
+        def: "struct NAME { a: Mark = $x, b: Mark = Mark(\"b\") }",
+        arg: "{ Mark(\"a\") }",
+        make: "NAME { .. }",
+        wiped: &["a", "b"],
+        over_not_wipelet: None,
+    },
+    Row {
+        kind: "path",
+        def: "enum NAME { V { a: Mark = $x(\"a\") }, W }",
+        arg: "crate::Mark",
+        make: "NAME::V { .. }",
+        wiped: &["a"],
+        over_not_wipelet: None,
+    },
+    Row {
+        kind: "ident",
+        def: "struct NAME { #[wipelet(skip)] b: Mark = Mark(\"b\"), a: Mark = $x }",
+        arg: "MARK_A",
+        make: "NAME { .. }",
+        wiped: &["a"],
+        over_not_wipelet: None,
+    },
+    Row {
+        kind: "ty",
+        def: "struct NAME { n: u64 = 300u16 as $x, a: Mark = Mark(\"a\") }",
+        arg: "u64",
+        make: "NAME { .. }",
+        wiped: &["a"],
+        over_not_wipelet: None,
+    },
+    // A type parameter named by a default.
+    Row {
+        kind: "ty",
+        def: "struct NAME<{T}> { n: usize = const { let _v: [$x; 0] = []; 1 }, \
+              a: Mark = Mark(\"a\"), m: PhantomData<T> = PhantomData }",
+        arg: "T",
+        make: "NAME::<u8> { .. }",
+        wiped: &["a"],
+        over_not_wipelet: Some(("NAME<NotWipelet>", false)),
+    },
+    Row {
+        kind: "ty",
+        def: "struct NAME<{T}> { n: usize = std::mem::size_of::<$x>(), \
+              a: Mark = Mark(\"a\"), m: PhantomData<T> = PhantomData }",
+        arg: "T",
+        make: "NAME::<u8> { .. }",
+        wiped: &["a"],
+        over_not_wipelet: Some(("NAME<NotWipelet>", true)),
+    },
+    Row {
+        kind: "expr",
+        def: "struct NAME<{T}> { a: Mark = Mark(\"a\"), n: usize = $x, \
+              m: PhantomData<T> = PhantomData }",
+        arg: "Size.of::<T>()",
+        make: "NAME::<u8> { .. }",
+        wiped: &["a"],
+        over_not_wipelet: Some(("NAME<NotWipelet>", false)),
+    },
+    Row {
+        kind: "expr",
+        def: "struct NAME<{T}> { #[wipelet(skip)] n: usize = $x, a: Mark = Mark(\"a\"), \
+              m: PhantomData<T> = PhantomData }",
+        arg: "Size.of::<T>()",
+        make: "NAME::<u8> { .. }",
+        wiped: &["a"],
+        over_not_wipelet: Some(("NAME<NotWipelet>", true)),
+    },
+];
+
+const DERIVES: [&str; 2] = ["Wipelet", "WipeletOnDrop"];
+
+/// Each row's macro and call for each derive, and `fragment_rows`, which
+/// checks every one and collects what went wrong.
+fn fragment_rows() -> String {
+    let mut defs = String::new();
+    let mut checks = String::new();
+    for (d, derive) in DERIVES.iter().enumerate() {
+        for (i, row) in ROWS.iter().enumerate() {
+            let name = format!("Row{}{}", i, ["W", "D"][d]);
+            let param = if d == 0 { "T" } else { "T: ::wipelet::Wipelet" };
+            let sub = |s: &str| s.replace("NAME", &name).replace("{T}", param);
+            let label = format!("{} `{}` in a field default", derive, row.kind);
+            writeln!(
+                defs,
+                "macro_rules! m_{name} {{ ($x:{kind},) => {{ \
+                 #[derive(wipelet_derive::{derive})] {def} }}; }}\n\
+                 m_{name}!({arg},);",
+                name = name,
+                kind = row.kind,
+                derive = derive,
+                def = sub(row.def),
+                arg = row.arg,
+            )
+            .unwrap();
+            let act = if d == 0 {
+                "value.wipelet(); std::mem::forget(value);"
+            } else {
+                "drop(value);"
+            };
+            writeln!(
+                checks,
+                "    {{ MARKS.with(|m| m.borrow_mut().clear()); \
+                 #[allow(unused_mut)] let mut value = {make}; {act} \
+                 let wiped = MARKS.with(|m| m.borrow().clone()); let want: &[&str] = &{wiped:?}; \
+                 if wiped != want {{ failed.push(format!(\"{{}}: wiped {{:?}}, want {{:?}}\", {label:?}, wiped, want)); }} }}",
+                make = sub(row.make),
+                act = act,
+                wiped = row.wiped,
+                label = label,
+            )
+            .unwrap();
+            if let (0, Some((ty, holds))) = (d, row.over_not_wipelet) {
+                writeln!(
+                    checks,
+                    "    if is_wipelet!({ty}) != {holds} {{ failed.push(format!(\"{{}}: {{}} is Wipelet: want {holds}\", {label:?}, {ty:?})); }}",
+                    ty = sub(ty),
+                    holds = holds,
+                    label = label,
+                )
+                .unwrap();
+            }
+        }
+    }
+    format!(
+        "{}\nfn fragment_rows(failed: &mut Vec<String>) {{\n{}}}\n",
+        defs, checks
+    )
+}
 
 const MAIN: &str = concat!(
     r#"#![feature(default_field_values)]
 #![allow(dead_code)]
 
+use std::cell::RefCell;
+use std::marker::PhantomData;
+
 use wipelet::Wipelet;
 "#,
     include_str!("common/probe.rs"),
+    include_str!("common/is_wipelet.rs"),
     r#"
 
 // The defaults stay with the definition: the generated code names fields
@@ -34,6 +209,29 @@ enum Secret {
     Pair { a: Probe, b: u16 = 7, #[wipelet(skip)] c: Probe },
 }
 
+// A field that a default can make: it logs its name when wiped.
+struct Mark(&'static str);
+
+thread_local! {
+    static MARKS: RefCell<Vec<&'static str>> = RefCell::new(Vec::new());
+}
+
+impl Wipelet for Mark {
+    fn wipelet(&mut self) {
+        MARKS.with(|m| m.borrow_mut().push(self.0));
+    }
+}
+
+const MARK_A: Mark = Mark("a");
+
+struct Size;
+
+impl Size {
+    const fn of<X>(&self) -> usize {
+        std::mem::size_of::<X>()
+    }
+}
+
 fn main() {
     let mut s = Settings { a: 5u8, .. };
     assert_eq!((s.a, s.rounds, s.label, s.key), (5, 10, "kept", [2, 2]));
@@ -43,7 +241,15 @@ fn main() {
     let (log, probe) = probes();
     drop(Secret::Pair { a: probe("a"), c: probe("c"), .. });
     assert_eq!(*log.borrow(), ["a"]);
-    println!("field defaults: ok");
+
+    let mut failed: Vec<String> = Vec::new();
+    fragment_rows(&mut failed);
+    for f in &failed {
+        println!("FAILED {}", f);
+    }
+    if failed.is_empty() {
+        println!("field defaults: ok");
+    }
 }
 "#
 );
@@ -74,7 +280,8 @@ fn field_defaults_compile_and_wipe_on_nightly() {
         root.join("wipelet").display().to_string()
     );
     fs::write(crate_dir.join("Cargo.toml"), manifest).expect("scratch manifest");
-    fs::write(crate_dir.join("src").join("main.rs"), MAIN).expect("scratch main");
+    let main = format!("{}\n{}", MAIN, fragment_rows());
+    fs::write(crate_dir.join("src").join("main.rs"), main).expect("scratch main");
     // The outer cargo's settings (a toolchain's rustc, a target directory)
     // must not leak into the nightly build.
     let out = Command::new("cargo")

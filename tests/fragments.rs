@@ -11,7 +11,8 @@
 //!
 //! Left out because the compiler refuses the fragment there before or after
 //! any derive runs: a visibility on an enum variant; a field default value
-//! on a stable compiler (tests/field_defaults.rs runs them on nightly);
+//! on a stable compiler (tests/field_defaults.rs runs fragments there on
+//! nightly);
 //! `$e:expr` as a const parameter's default or a const generic argument
 //! unless it is a literal or a block (the compiler wants braces).
 
@@ -553,8 +554,6 @@ use wipelet::Wipelet;
 "#,
     include_str!("common/probe.rs"),
     r#"
-pub struct NotWipelet;
-
 /// An array behind a const generic argument.
 pub struct Arr<const N: usize>([Probe; N]);
 
@@ -563,28 +562,8 @@ impl<const N: usize> Wipelet for Arr<N> {
         self.0.wipelet();
     }
 }
-
-/// Whether a type is `Wipelet`: method resolution takes the receiver as it
-/// is when the bound holds, and its reference otherwise.
-struct Is<X>(PhantomData<X>);
-trait Holds {
-    fn holds(&self) -> bool {
-        true
-    }
-}
-impl<X: Wipelet> Holds for Is<X> {}
-trait Fails {
-    fn holds(&self) -> bool {
-        false
-    }
-}
-impl<X> Fails for &Is<X> {}
-macro_rules! is_wipelet {
-    ($t:ty) => {
-        (&Is::<$t>(PhantomData)).holds()
-    };
-}
-"#
+"#,
+    include_str!("common/is_wipelet.rs")
 );
 
 #[test]
