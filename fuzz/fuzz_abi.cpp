@@ -1,9 +1,10 @@
 // Fuzz target: arbitrary token buffers through the C entry point, as a
 // faulty or hostile shim could hand them over. Every buffer whose shape is
 // wrong (kinds, delimiters, group ends, text ranges) must be refused with
-// the malformed-buffer abort before anything reads it; every other buffer
-// expands or aborts cleanly, and what comes back must be something the shim
-// can rebuild without stepping outside the input or the result.
+// the malformed-buffer abort, naming a rule that its counts or its first
+// faulty entry break, before anything reads it; every other buffer expands
+// or aborts cleanly, and what comes back must be something the shim can
+// rebuild without stepping outside the input or the result.
 //
 // The first input byte picks the derive (bit 0) and how the rest is read
 // (bits 1-2, modulo 3):
@@ -34,7 +35,7 @@ namespace {
 
 using wl::ShimInput;
 
-const char kMalformed[] = "internal error: malformed token buffer";
+const char kMalformed[] = "internal error: malformed token buffer: ";
 
 [[noreturn]] void fail(const char* what, size_t index) {
   fprintf(stderr, "fuzz_abi: %s (entry %zu)\n", what, index);
@@ -85,27 +86,38 @@ bool valid_utf8(std::string_view s) {
   return true;
 }
 
-// The shape rules of the buffer, as `bridge/abi.h` states them.
-bool well_formed(const ShimInput& in) {
+// The shape rules of the buffer, as `bridge/abi.h` states them: true when
+// none is broken, else `broken` holds every rule that the counts or the
+// first faulty entry break, any of which the refusal may name.
+bool well_formed(const ShimInput& in, std::vector<const char*>& broken) {
   size_t count = in.tokens.size(), text = in.text.size();
-  if (count >= WL_CALL_SITE || text >= WL_CALL_SITE) return false;
+  if (count >= WL_CALL_SITE) broken.push_back("too many entries");
+  if (text >= WL_CALL_SITE) broken.push_back("text too long");
   std::vector<uint64_t> ends;  // of the groups entered
-  for (size_t i = 0; i < count; ++i) {
+  for (size_t i = 0; i < count && broken.empty(); ++i) {
     const wl_in_token& t = in.tokens[i];
     while (!ends.empty() && i >= ends.back()) ends.pop_back();
     uint64_t limit = ends.empty() ? count : ends.back();
-    if (t.kind > WL_LITERAL) return false;
-    if (uint64_t{t.text_off} + t.text_len > text) return false;
+    auto check = [&](bool holds, const char* rule) {
+      if (!holds) broken.push_back(rule);
+    };
+    check(t.kind <= WL_LITERAL, "unknown kind");
+    check(t.text_off <= text, "text starts past the text");
+    check(uint64_t{t.text_off} + t.text_len <= text, "text runs past the text");
     if (t.kind == WL_GROUP) {
-      if (t.delim > WL_NONE || t.end <= i || t.end > limit) return false;
+      check(t.delim <= WL_NONE, "unknown delimiter");
+      check(t.end > i, "group ending at itself or before");
+      check(t.end <= count, "group ending past the buffer");
+      check(t.end <= limit, "group ending past its parent");
       ends.push_back(t.end);
-    } else if (t.end != i + 1) {
-      return false;
+    } else {
+      check(t.end == i + 1, "leaf not ending at the next entry");
     }
-    if (t.kind == WL_PUNCT && t.text_len != 1) return false;
-    if (t.kind == WL_IDENT && t.text_len == 0) return false;
+    check(t.kind != WL_PUNCT || t.text_len == 1,
+          "punctuation not one character");
+    check(t.kind != WL_IDENT || t.text_len != 0, "empty identifier");
   }
-  return true;
+  return broken.empty();
 }
 
 // A single token of the given kind whose text is `s`, as the lexer reads it.
@@ -306,7 +318,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t head = r.byte();
   uint32_t derive = head & 1 ? WL_DERIVE_WIPELET_ON_DROP : WL_DERIVE_WIPELET;
   ShimInput in;
-  bool strict = false;
+  bool strict = false, built_well_formed = false;
   switch ((head >> 1) % 3) {
     case 0: {
       bool edited = false;
@@ -319,14 +331,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     default:
       from_shapes(r, in);
-      if (!well_formed(in)) fail("tree builder made a malformed buffer", 0);
+      built_well_formed = true;
       break;
   }
+  std::vector<const char*> broken;
+  bool well = well_formed(in, broken);
+  if (!well && built_well_formed)
+    fail("tree builder made a malformed buffer", 0);
 
   wl::Expansion e = expand_exact(derive, in);
   if (!e.freed) fail("result owner not cleared", 0);
-  bool refused = e.status == WL_STATUS_ABORT && e.text == kMalformed;
-  if (well_formed(in)) {
+  std::string_view prefix = kMalformed;
+  bool refused = e.status == WL_STATUS_ABORT &&
+                 std::string_view(e.text).substr(0, prefix.size()) == prefix;
+  if (well) {
     if (refused) fail("well-formed buffer refused", 0);
     if (e.status == WL_STATUS_TOKENS)
       check_output(in, e, strict);
@@ -336,6 +354,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fail("tokens with an abort", 0);
   } else if (!refused) {
     fail("malformed buffer not refused", 0);
+  } else if (std::none_of(broken.begin(), broken.end(), [&](const char* rule) {
+               return std::string_view(e.text).substr(prefix.size()) == rule;
+             })) {
+    fail("refusal names a rule the buffer keeps", 0);
   }
   return 0;
 }

@@ -18,13 +18,19 @@ struct ResultOwner {
   Text message;
 };
 
-struct MalformedInput {};
+// A refused buffer, with the shape rule it broke.
+struct MalformedInput {
+  const char* rule;
+};
+
+[[noreturn]] void refuse_input(const char* rule) { throw MalformedInput{rule}; }
 
 // Copies the shim's entries into a token buffer, checking the tree shape so
 // that no later walk can step outside it.
 void load_input(const wl_in_token* in, size_t count, const char* text,
                 size_t text_len, Ast& ast) {
-  if (count >= kNoneValue || text_len >= kNoneValue) throw MalformedInput{};
+  if (count >= kNoneValue) refuse_input("too many entries");
+  if (text_len >= kNoneValue) refuse_input("text too long");
   ast.buf.text.assign(text, text_len);
   ast.buf.tokens.resize(count);
   Vec<TokenIndex> open;  // ends of the groups entered
@@ -35,12 +41,19 @@ void load_input(const wl_in_token* in, size_t count, const char* text,
     TokenIndex limit = open.empty() ? TokenIndex::at(count) : open.back();
     bool leaf = s.kind != WL_GROUP;
     TokenIndex end(s.end);
-    if (s.kind > WL_LITERAL || end <= i || end > limit ||
-        (leaf && end != i + 1) || (s.kind == WL_GROUP && s.delim > WL_NONE) ||
-        s.text_off > text_len || s.text_len > text_len - s.text_off ||
-        (s.kind == WL_PUNCT && s.text_len != 1) ||
-        (s.kind == WL_IDENT && s.text_len == 0))
-      throw MalformedInput{};
+    if (s.kind > WL_LITERAL) refuse_input("unknown kind");
+    if (s.text_off > text_len) refuse_input("text starts past the text");
+    if (s.text_len > text_len - s.text_off)
+      refuse_input("text runs past the text");
+    if (leaf && end != i + 1) refuse_input("leaf not ending at the next entry");
+    if (!leaf && s.delim > WL_NONE) refuse_input("unknown delimiter");
+    if (!leaf && end <= i) refuse_input("group ending at itself or before");
+    if (!leaf && end > TokenIndex::at(count))
+      refuse_input("group ending past the buffer");
+    if (!leaf && end > limit) refuse_input("group ending past its parent");
+    if (s.kind == WL_PUNCT && s.text_len != 1)
+      refuse_input("punctuation not one character");
+    if (s.kind == WL_IDENT && s.text_len == 0) refuse_input("empty identifier");
     Token& t = ast.buf.tokens[k];
     t.kind = static_cast<TokenKind>(s.kind);
     t.delim = static_cast<Delimiter>(s.kind == WL_GROUP ? s.delim : 0);
@@ -138,8 +151,9 @@ extern "C" void wl_expand(uint32_t derive, const wl_in_token* tokens,
     } catch (Abort& a) {
       owner->message = wl::move(a.message);
       set_abort(out, owner);
-    } catch (const MalformedInput&) {
-      owner->message = "internal error: malformed token buffer";
+    } catch (const MalformedInput& m) {
+      owner->message = "internal error: malformed token buffer: ";
+      owner->message += m.rule;
       set_abort(out, owner);
     }
   } catch (const std::bad_alloc&) {

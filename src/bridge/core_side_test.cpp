@@ -42,9 +42,9 @@ TEST(CEntry, ExpandsAbortsAndRefuses) {
   EXPECT_EQ(expand(99, ok).text, "unknown derive");
 }
 
-// Each row breaks one rule of the buffer's shape and keeps every other, so
-// each rule is the only reason for its row's refusal, which comes before
-// anything reads the buffer. "struct S { a: (u8) } ;" is entries 0 `struct`,
+// Each row breaks one rule of the buffer's shape and keeps every other, and
+// the refusal, which comes before anything reads the buffer, names that
+// rule. "struct S { a: (u8) } ;" is entries 0 `struct`,
 // 1 `S`, 2 the braces (to 7), 3 `a`, 4 `:`, 5 the parentheses (to 7), 6
 // `u8`, 7 `;`.
 TEST(CEntry, RefusesEveryMalformedShape) {
@@ -54,53 +54,50 @@ TEST(CEntry, RefusesEveryMalformedShape) {
   ASSERT_EQ(expand(WL_DERIVE_WIPELET_ON_DROP, good).status,
             uint32_t{WL_STATUS_TOKENS});
   const uint32_t text_len = static_cast<uint32_t>(good.text.size());
+  const std::string refused = "internal error: malformed token buffer: ";
   struct Row {
     const char* rule;
     void (*mutate)(ShimInput&, uint32_t text_len);
   } rows[] = {
-      {"a kind past the literal",
+      {"unknown kind",
        [](ShimInput& in, uint32_t) { in.tokens[3].kind = WL_LITERAL + 1; }},
-      {"a group's delimiter past none",
+      {"unknown delimiter",
        [](ShimInput& in, uint32_t) { in.tokens[5].delim = WL_NONE + 1; }},
-      {"an end at the entry itself",
+      {"group ending at itself or before",
        [](ShimInput& in, uint32_t) { in.tokens[5].end = 5; }},
-      {"a group ending past its parent, inside the buffer",
+      {"group ending past its parent",
        [](ShimInput& in, uint32_t) { in.tokens[5].end = 8; }},
-      {"a group ending past the buffer",
+      {"group ending past the buffer",
        [](ShimInput& in, uint32_t) { in.tokens[2].end = 9; }},
-      {"a leaf claiming the next entry",
+      {"leaf not ending at the next entry",
        [](ShimInput& in, uint32_t) { in.tokens[0].end = 2; }},
-      {"text starting past the text",
+      {"text starts past the text",
        [](ShimInput& in, uint32_t n) {
          in.tokens[5].text_off = n + 1;
          in.tokens[5].text_len = 0;
        }},
-      {"text running past the text",
+      {"text runs past the text",
        [](ShimInput& in, uint32_t n) { in.tokens[3].text_len = n; }},
-      {"punctuation of two characters",
+      {"punctuation not one character",
        [](ShimInput& in, uint32_t) { in.tokens[4].text_len = 2; }},
-      {"an empty identifier",
+      {"empty identifier",
        [](ShimInput& in, uint32_t) { in.tokens[3].text_len = 0; }},
   };
   for (const Row& row : rows) {
     ShimInput bad = good;
     row.mutate(bad, text_len);
-    EXPECT_EQ(expand(WL_DERIVE_WIPELET_ON_DROP, bad).text,
-              "internal error: malformed token buffer")
-        << row.rule;
+    EXPECT_EQ(expand(WL_DERIVE_WIPELET_ON_DROP, bad).text, refused + row.rule);
   }
   // Counts the core's indexes cannot hold, refused before the entries or the
   // text are read.
   wl_result r;
   wl_expand(WL_DERIVE_WIPELET_ON_DROP, good.tokens.data(), size_t{0xFFFFFFFFu},
             good.text.data(), good.text.size(), &r);
-  EXPECT_EQ(std::string(r.text, r.text_len),
-            "internal error: malformed token buffer");
+  EXPECT_EQ(std::string(r.text, r.text_len), refused + "too many entries");
   wl_result_free(&r);
   wl_expand(WL_DERIVE_WIPELET_ON_DROP, good.tokens.data(), good.tokens.size(),
             good.text.data(), size_t{0xFFFFFFFFu}, &r);
-  EXPECT_EQ(std::string(r.text, r.text_len),
-            "internal error: malformed token buffer");
+  EXPECT_EQ(std::string(r.text, r.text_len), refused + "text too long");
   wl_result_free(&r);
 }
 
