@@ -8,81 +8,79 @@
 //! fragment that an expression can hold into a default, as tests/fragments.rs
 //! does for every other place of a definition.
 
+mod common;
+
 use std::env;
-use std::fmt::Write as _;
 use std::fs;
 use std::path::Path;
 use std::process::Command;
 
-struct Row {
-    /// The fragment's kind, as after `$x:`.
-    kind: &'static str,
-    /// The definition, with `$x` the fragment, `NAME` the item's name and
-    /// `{T}` a type parameter that the on-drop derive needs bounded.
-    def: &'static str,
-    /// What the macro is called with.
-    arg: &'static str,
-    /// A value of the item, every field left to its default.
-    make: &'static str,
-    /// The `Mark` fields the wipe reaches, in order.
-    wiped: &'static [&'static str],
-    /// For the `Wipelet` derive: the item over `NotWipelet`, and whether it
-    /// is `Wipelet` (false when a `NotWipelet: Wipelet` bound was inferred
-    /// from the default, walked as an array length is).
-    over_not_wipelet: Option<(&'static str, bool)>,
-}
+use common::fragment_table::{rows_program, Record, Row};
 
 const ROWS: &[Row] = &[
     Row {
+        place: "a field default",
         kind: "expr",
         def: "struct NAME { a: Mark = $x, #[wipelet(skip)] b: Mark = Mark(\"b\") }",
         arg: "Mark(\"a\")",
         make: "NAME { .. }",
         wiped: &["a"],
         over_not_wipelet: None,
+        min_minor: 0,
     },
     Row {
+        place: "a field default",
         kind: "literal",
         def: "enum NAME { V { #[wipelet(skip)] s: &'static str = $x, a: Mark = Mark($x) } }",
         arg: "\"a\"",
         make: "NAME::V { .. }",
         wiped: &["a"],
         over_not_wipelet: None,
+        min_minor: 0,
     },
     Row {
+        place: "a field default",
         kind: "block",
         def: "struct NAME { a: Mark = $x, b: Mark = Mark(\"b\") }",
         arg: "{ Mark(\"a\") }",
         make: "NAME { .. }",
         wiped: &["a", "b"],
         over_not_wipelet: None,
+        min_minor: 0,
     },
     Row {
+        place: "a field default",
         kind: "path",
         def: "enum NAME { V { a: Mark = $x(\"a\") }, W }",
         arg: "crate::Mark",
         make: "NAME::V { .. }",
         wiped: &["a"],
         over_not_wipelet: None,
+        min_minor: 0,
     },
     Row {
+        place: "a field default",
         kind: "ident",
         def: "struct NAME { #[wipelet(skip)] b: Mark = Mark(\"b\"), a: Mark = $x }",
         arg: "MARK_A",
         make: "NAME { .. }",
         wiped: &["a"],
         over_not_wipelet: None,
+        min_minor: 0,
     },
     Row {
+        place: "a field default",
         kind: "ty",
         def: "struct NAME { n: u64 = 300u16 as $x, a: Mark = Mark(\"a\") }",
         arg: "u64",
         make: "NAME { .. }",
         wiped: &["a"],
         over_not_wipelet: None,
+        min_minor: 0,
     },
     // A type parameter named by a default.
     Row {
+        place: "a field default",
         kind: "ty",
         def: "struct NAME<{T}> { n: usize = const { let _v: [$x; 0] = []; 1 }, \
               a: Mark = Mark(\"a\"), m: PhantomData<T> = PhantomData }",
@@ -90,8 +88,10 @@ const ROWS: &[Row] = &[
         make: "NAME::<u8> { .. }",
         wiped: &["a"],
         over_not_wipelet: Some(("NAME<NotWipelet>", false)),
+        min_minor: 0,
     },
     Row {
+        place: "a field default",
         kind: "ty",
         def: "struct NAME<{T}> { n: usize = std::mem::size_of::<$x>(), \
               a: Mark = Mark(\"a\"), m: PhantomData<T> = PhantomData }",
@@ -99,8 +99,10 @@ const ROWS: &[Row] = &[
         make: "NAME::<u8> { .. }",
         wiped: &["a"],
         over_not_wipelet: Some(("NAME<NotWipelet>", true)),
+        min_minor: 0,
     },
     Row {
+        place: "a field default",
         kind: "expr",
         def: "struct NAME<{T}> { a: Mark = Mark(\"a\"), n: usize = $x, \
               m: PhantomData<T> = PhantomData }",
@@ -108,8 +110,10 @@ const ROWS: &[Row] = &[
         make: "NAME::<u8> { .. }",
         wiped: &["a"],
         over_not_wipelet: Some(("NAME<NotWipelet>", false)),
+        min_minor: 0,
     },
     Row {
+        place: "a field default",
         kind: "expr",
         def: "struct NAME<{T}> { #[wipelet(skip)] n: usize = $x, a: Mark = Mark(\"a\"), \
               m: PhantomData<T> = PhantomData }",
@@ -117,63 +121,18 @@ const ROWS: &[Row] = &[
         make: "NAME::<u8> { .. }",
         wiped: &["a"],
         over_not_wipelet: Some(("NAME<NotWipelet>", true)),
+        min_minor: 0,
     },
 ];
-
-const DERIVES: [&str; 2] = ["Wipelet", "WipeletOnDrop"];
 
 /// Each row's macro and call for each derive, and `fragment_rows`, which
 /// checks every one and collects what went wrong.
 fn fragment_rows() -> String {
-    let mut defs = String::new();
-    let mut checks = String::new();
-    for (d, derive) in DERIVES.iter().enumerate() {
-        for (i, row) in ROWS.iter().enumerate() {
-            let name = format!("Row{}{}", i, ["W", "D"][d]);
-            let param = if d == 0 { "T" } else { "T: ::wipelet::Wipelet" };
-            let sub = |s: &str| s.replace("NAME", &name).replace("{T}", param);
-            let label = format!("{} `{}` in a field default", derive, row.kind);
-            writeln!(
-                defs,
-                "macro_rules! m_{name} {{ ($x:{kind},) => {{ \
-                 #[derive(wipelet_derive::{derive})] {def} }}; }}\n\
-                 m_{name}!({arg},);",
-                name = name,
-                kind = row.kind,
-                derive = derive,
-                def = sub(row.def),
-                arg = row.arg,
-            )
-            .unwrap();
-            let act = if d == 0 {
-                "value.wipelet(); std::mem::forget(value);"
-            } else {
-                "drop(value);"
-            };
-            writeln!(
-                checks,
-                "    {{ MARKS.with(|m| m.borrow_mut().clear()); \
-                 #[allow(unused_mut)] let mut value = {make}; {act} \
-                 let wiped = MARKS.with(|m| m.borrow().clone()); let want: &[&str] = &{wiped:?}; \
-                 if wiped != want {{ failed.push(format!(\"{{}}: wiped {{:?}}, want {{:?}}\", {label:?}, wiped, want)); }} }}",
-                make = sub(row.make),
-                act = act,
-                wiped = row.wiped,
-                label = label,
-            )
-            .unwrap();
-            if let (0, Some((ty, holds))) = (d, row.over_not_wipelet) {
-                writeln!(
-                    checks,
-                    "    if is_wipelet!({ty}) != {holds} {{ failed.push(format!(\"{{}}: {{}} is Wipelet: want {holds}\", {label:?}, {ty:?})); }}",
-                    ty = sub(ty),
-                    holds = holds,
-                    label = label,
-                )
-                .unwrap();
-            }
-        }
-    }
+    let record = Record {
+        reset: "MARKS.with(|m| m.borrow_mut().clear());",
+        read: "MARKS.with(|m| m.borrow().clone())",
+    };
+    let (defs, checks, _) = rows_program(ROWS, u32::MAX, &record);
     format!(
         "{}\nfn fragment_rows(failed: &mut Vec<String>) {{\n{}}}\n",
         defs, checks

@@ -19,32 +19,11 @@
 mod common;
 
 use std::env;
-use std::fmt::Write as _;
 use std::fs;
 use std::process::Command;
 
+use common::fragment_table::{rows_program, Record, Row};
 use common::Built;
-
-struct Row {
-    /// Where the fragment stands.
-    place: &'static str,
-    /// The fragment's kind, as after `$x:`.
-    kind: &'static str,
-    /// The definition, with `$x` the fragment, `NAME` the item's name and
-    /// `{T}` a type parameter that the on-drop derive needs bounded.
-    def: &'static str,
-    /// What the macro is called with.
-    arg: &'static str,
-    /// A value of the item, its fields made with `p("name")`.
-    make: &'static str,
-    /// The fields the wipe reaches, in order.
-    wiped: &'static [&'static str],
-    /// For the `Wipelet` derive: the item over `NotWipelet`, and whether it
-    /// is `Wipelet` (false when a `NotWipelet: Wipelet` bound was inferred).
-    over_not_wipelet: Option<(&'static str, bool)>,
-    /// The oldest compiler that takes the row, as its minor version.
-    min_minor: u32,
-}
 
 const ROWS: &[Row] = &[
     // ---- Names.
@@ -480,65 +459,14 @@ const ROWS: &[Row] = &[
     },
 ];
 
-const DERIVES: [&str; 2] = ["Wipelet", "WipeletOnDrop"];
-
 /// The program: shared helpers, each row's macro and call for each derive,
 /// and a `main` that checks every one and prints what went wrong.
 fn program(minor: u32) -> (String, usize) {
-    let mut defs = String::new();
-    let mut checks = String::new();
-    let mut count = 0;
-    for (d, derive) in DERIVES.iter().enumerate() {
-        for (i, row) in ROWS.iter().enumerate() {
-            if minor < row.min_minor {
-                continue;
-            }
-            count += 1;
-            let name = format!("Row{}{}", i, ["W", "D"][d]);
-            let param = if d == 0 { "T" } else { "T: ::wipelet::Wipelet" };
-            let sub = |s: &str| s.replace("NAME", &name).replace("{T}", param);
-            let label = format!("{} `{}` in {}", derive, row.kind, row.place);
-            writeln!(
-                defs,
-                "macro_rules! m_{name} {{ ($x:{kind},) => {{ \
-                 #[derive(wipelet_derive::{derive})] #[allow(dead_code)] {def} }}; }}\n\
-                 m_{name}!({arg},);",
-                name = name,
-                kind = row.kind,
-                derive = derive,
-                def = sub(row.def),
-                arg = sub(row.arg),
-            )
-            .unwrap();
-            let act = if d == 0 {
-                "value.wipelet(); std::mem::forget(value);"
-            } else {
-                "drop(value);"
-            };
-            writeln!(
-                checks,
-                "    {{ let (log, p) = probes(); let _ = &p; \
-                 #[allow(unused_mut)] let mut value = {make}; {act} \
-                 let wiped: Vec<&str> = log.borrow().clone(); let want: &[&str] = &{wiped:?}; \
-                 if wiped != want {{ failed.push(format!(\"{{}}: wiped {{:?}}, want {{:?}}\", {label:?}, wiped, want)); }} }}",
-                make = sub(row.make),
-                act = act,
-                wiped = row.wiped,
-                label = label,
-            )
-            .unwrap();
-            if let (0, Some((ty, holds))) = (d, row.over_not_wipelet) {
-                writeln!(
-                    checks,
-                    "    if is_wipelet!({ty}) != {holds} {{ failed.push(format!(\"{{}}: {{}} is Wipelet: want {holds}\", {label:?}, {ty:?})); }}",
-                    ty = sub(ty),
-                    holds = holds,
-                    label = label,
-                )
-                .unwrap();
-            }
-        }
-    }
+    let record = Record {
+        reset: "let (log, p) = probes(); let _ = &p;",
+        read: "log.borrow().clone()",
+    };
+    let (defs, checks, count) = rows_program(ROWS, minor, &record);
     let source = format!("{}\n{}\nfn main() {{\n    let mut failed: Vec<String> = Vec::new();\n{}    for f in &failed {{ println!(\"FAILED {{}}\", f); }}\n    std::process::exit(if failed.is_empty() {{ 0 }} else {{ 1 }});\n}}\n", PRELUDE, defs, checks);
     (source, count)
 }

@@ -3,6 +3,8 @@
 // Each test that includes this module uses only some of it.
 #![allow(dead_code)]
 
+pub mod fragment_table;
+
 use std::env;
 use std::env::consts::{DLL_PREFIX, DLL_SUFFIX};
 use std::fs;
