@@ -26,7 +26,6 @@ const ROWS: &[Row] = &[
         make: "NAME { .. }",
         wiped: &["a"],
         over_not_wipelet: None,
-        min_minor: 0,
     },
     Row {
         place: "a field default",
@@ -36,7 +35,6 @@ const ROWS: &[Row] = &[
         make: "NAME::V { .. }",
         wiped: &["a"],
         over_not_wipelet: None,
-        min_minor: 0,
     },
     Row {
         place: "a field default",
@@ -46,7 +44,6 @@ const ROWS: &[Row] = &[
         make: "NAME { .. }",
         wiped: &["a", "b"],
         over_not_wipelet: None,
-        min_minor: 0,
     },
     Row {
         place: "a field default",
@@ -56,7 +53,6 @@ const ROWS: &[Row] = &[
         make: "NAME::V { .. }",
         wiped: &["a"],
         over_not_wipelet: None,
-        min_minor: 0,
     },
     Row {
         place: "a field default",
@@ -66,7 +62,6 @@ const ROWS: &[Row] = &[
         make: "NAME { .. }",
         wiped: &["a"],
         over_not_wipelet: None,
-        min_minor: 0,
     },
     Row {
         place: "a field default",
@@ -76,7 +71,6 @@ const ROWS: &[Row] = &[
         make: "NAME { .. }",
         wiped: &["a"],
         over_not_wipelet: None,
-        min_minor: 0,
     },
     // A type parameter named by a default.
     Row {
@@ -88,7 +82,6 @@ const ROWS: &[Row] = &[
         make: "NAME::<u8> { .. }",
         wiped: &["a"],
         over_not_wipelet: Some(("NAME<NotWipelet>", false)),
-        min_minor: 0,
     },
     Row {
         place: "a field default",
@@ -99,7 +92,6 @@ const ROWS: &[Row] = &[
         make: "NAME::<u8> { .. }",
         wiped: &["a"],
         over_not_wipelet: Some(("NAME<NotWipelet>", true)),
-        min_minor: 0,
     },
     Row {
         place: "a field default",
@@ -110,7 +102,6 @@ const ROWS: &[Row] = &[
         make: "NAME::<u8> { .. }",
         wiped: &["a"],
         over_not_wipelet: Some(("NAME<NotWipelet>", false)),
-        min_minor: 0,
     },
     Row {
         place: "a field default",
@@ -121,7 +112,6 @@ const ROWS: &[Row] = &[
         make: "NAME::<u8> { .. }",
         wiped: &["a"],
         over_not_wipelet: Some(("NAME<NotWipelet>", true)),
-        min_minor: 0,
     },
 ];
 
@@ -132,7 +122,7 @@ fn fragment_rows() -> String {
         reset: "MARKS.with(|m| m.borrow_mut().clear());",
         read: "MARKS.with(|m| m.borrow().clone())",
     };
-    let (defs, checks, _) = rows_program(ROWS, u32::MAX, &record);
+    let (defs, checks) = rows_program(ROWS, &record);
     format!(
         "{}\nfn fragment_rows(failed: &mut Vec<String>) {{\n{}}}\n",
         defs, checks

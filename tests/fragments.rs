@@ -35,7 +35,6 @@ const ROWS: &[Row] = &[
         make: "NAME { a: p(\"a\") }",
         wiped: &["a"],
         over_not_wipelet: None,
-        min_minor: 63,
     },
     Row {
         place: "field name",
@@ -45,7 +44,6 @@ const ROWS: &[Row] = &[
         make: "NAME { a: p(\"a\"), b: p(\"b\") }",
         wiped: &["a"],
         over_not_wipelet: None,
-        min_minor: 63,
     },
     Row {
         place: "variant name",
@@ -55,7 +53,6 @@ const ROWS: &[Row] = &[
         make: "NAME::A(p(\"a\"))",
         wiped: &["a"],
         over_not_wipelet: None,
-        min_minor: 63,
     },
     Row {
         place: "type parameter",
@@ -65,7 +62,6 @@ const ROWS: &[Row] = &[
         make: "NAME::<NotWipelet> { a: p(\"a\"), m: PhantomData }",
         wiped: &["a"],
         over_not_wipelet: Some(("NAME<NotWipelet>", true)),
-        min_minor: 63,
     },
     Row {
         place: "type parameter used as a field type",
@@ -75,7 +71,6 @@ const ROWS: &[Row] = &[
         make: "NAME { a: p(\"a\") }",
         wiped: &["a"],
         over_not_wipelet: Some(("NAME<NotWipelet>", false)),
-        min_minor: 63,
     },
     // ---- Lifetimes.
     Row {
@@ -87,7 +82,6 @@ const ROWS: &[Row] = &[
         make: "NAME { a: p(\"a\"), r: &mut p(\"r\"), m: PhantomData }",
         wiped: &["a"],
         over_not_wipelet: None,
-        min_minor: 63,
     },
     Row {
         place: "type parameter's bound, reference to a parameter",
@@ -97,7 +91,6 @@ const ROWS: &[Row] = &[
         make: "NAME { a: p(\"a\"), r: &p(\"r\") }",
         wiped: &["a"],
         over_not_wipelet: Some(("NAME<'static, NotWipelet>", false)),
-        min_minor: 63,
     },
     Row {
         place: "where clause, generic argument, trait object, binder",
@@ -110,7 +103,6 @@ const ROWS: &[Row] = &[
                d: Box::new(|_| ()) }",
         wiped: &["a"],
         over_not_wipelet: None,
-        min_minor: 63,
     },
     Row {
         place: "label in an array length",
@@ -120,7 +112,6 @@ const ROWS: &[Row] = &[
         make: "NAME { a: [p(\"a\")] }",
         wiped: &["a"],
         over_not_wipelet: None,
-        min_minor: 63,
     },
     // ---- Literals and expressions.
     Row {
@@ -131,7 +122,6 @@ const ROWS: &[Row] = &[
         make: "NAME { a: [p(\"a0\"), p(\"a1\")] }",
         wiped: &["a0", "a1"],
         over_not_wipelet: None,
-        min_minor: 63,
     },
     Row {
         place: "array length",
@@ -141,7 +131,6 @@ const ROWS: &[Row] = &[
         make: "NAME { a: [p(\"a0\"), p(\"a1\")] }",
         wiped: &["a0", "a1"],
         over_not_wipelet: Some(("NAME<NotWipelet>", false)),
-        min_minor: 63,
     },
     Row {
         place: "array length",
@@ -151,7 +140,6 @@ const ROWS: &[Row] = &[
         make: "NAME { a: [p(\"a\")] }",
         wiped: &["a"],
         over_not_wipelet: None,
-        min_minor: 63,
     },
     Row {
         place: "statement in an array length",
@@ -161,7 +149,6 @@ const ROWS: &[Row] = &[
         make: "NAME { a: [p(\"a\")] }",
         wiped: &["a"],
         over_not_wipelet: None,
-        min_minor: 63,
     },
     Row {
         place: "item in an array length",
@@ -171,7 +158,6 @@ const ROWS: &[Row] = &[
         make: "NAME { a: [p(\"a\")] }",
         wiped: &["a"],
         over_not_wipelet: None,
-        min_minor: 63,
     },
     Row {
         place: "pattern in an array length",
@@ -181,7 +167,6 @@ const ROWS: &[Row] = &[
         make: "NAME { a: [p(\"a\")] }",
         wiped: &["a"],
         over_not_wipelet: None,
-        min_minor: 63,
     },
     Row {
         place: "pattern in an array length",
@@ -191,7 +176,6 @@ const ROWS: &[Row] = &[
         make: "NAME { a: [p(\"a\")] }",
         wiped: &["a"],
         over_not_wipelet: None,
-        min_minor: 63,
     },
     Row {
         place: "literal pattern range in an array length",
@@ -201,7 +185,6 @@ const ROWS: &[Row] = &[
         make: "NAME { a: [p(\"a\")] }",
         wiped: &["a"],
         over_not_wipelet: None,
-        min_minor: 63,
     },
     Row {
         place: "discriminant",
@@ -211,7 +194,6 @@ const ROWS: &[Row] = &[
         make: "NAME::B",
         wiped: &[],
         over_not_wipelet: None,
-        min_minor: 63,
     },
     Row {
         place: "discriminant",
@@ -221,7 +203,6 @@ const ROWS: &[Row] = &[
         make: "NAME::B",
         wiped: &[],
         over_not_wipelet: None,
-        min_minor: 63,
     },
     Row {
         place: "discriminant",
@@ -231,7 +212,6 @@ const ROWS: &[Row] = &[
         make: "NAME::B",
         wiped: &[],
         over_not_wipelet: None,
-        min_minor: 63,
     },
     Row {
         place: "const parameter's default",
@@ -241,7 +221,6 @@ const ROWS: &[Row] = &[
         make: "NAME::<1> { a: [p(\"a\")] }",
         wiped: &["a"],
         over_not_wipelet: None,
-        min_minor: 63,
     },
     Row {
         place: "const parameter's default",
@@ -251,7 +230,6 @@ const ROWS: &[Row] = &[
         make: "NAME::<1> { a: [p(\"a\")] }",
         wiped: &["a"],
         over_not_wipelet: None,
-        min_minor: 63,
     },
     Row {
         place: "const generic argument",
@@ -261,7 +239,6 @@ const ROWS: &[Row] = &[
         make: "NAME { a: p(\"a\"), b: PhantomData, c: Arr([p(\"c\")]) }",
         wiped: &["a", "c"],
         over_not_wipelet: None,
-        min_minor: 63,
     },
     // ---- Types and paths.
     Row {
@@ -272,7 +249,6 @@ const ROWS: &[Row] = &[
         make: "NAME(p(\"a\"), p(\"b\"))",
         wiped: &["a"],
         over_not_wipelet: Some(("NAME<NotWipelet>", false)),
-        min_minor: 63,
     },
     Row {
         place: "field type",
@@ -282,7 +258,6 @@ const ROWS: &[Row] = &[
         make: "NAME::<NotWipelet> { a: [p(\"a0\"), p(\"a1\")], m: PhantomData }",
         wiped: &["a0", "a1"],
         over_not_wipelet: Some(("NAME<NotWipelet>", true)),
-        min_minor: 63,
     },
     Row {
         place: "type parameter's default",
@@ -292,7 +267,6 @@ const ROWS: &[Row] = &[
         make: "NAME::<NotWipelet> { a: p(\"a\"), m: PhantomData }",
         wiped: &["a"],
         over_not_wipelet: Some(("NAME<NotWipelet>", true)),
-        min_minor: 63,
     },
     Row {
         place: "where clause's bounded type",
@@ -302,7 +276,6 @@ const ROWS: &[Row] = &[
         make: "NAME { a: Some(p(\"a\")) }",
         wiped: &["a"],
         over_not_wipelet: None,
-        min_minor: 63,
     },
     Row {
         place: "generic argument",
@@ -312,7 +285,6 @@ const ROWS: &[Row] = &[
         make: "NAME { a: Some(p(\"a\")) }",
         wiped: &["a"],
         over_not_wipelet: None,
-        min_minor: 63,
     },
     Row {
         place: "field type",
@@ -322,7 +294,6 @@ const ROWS: &[Row] = &[
         make: "NAME { a: p(\"a\"), b: p(\"b\") }",
         wiped: &["a", "b"],
         over_not_wipelet: None,
-        min_minor: 63,
     },
     Row {
         place: "type parameter's bound",
@@ -332,7 +303,6 @@ const ROWS: &[Row] = &[
         make: "NAME { a: p(\"a\") }",
         wiped: &["a"],
         over_not_wipelet: None,
-        min_minor: 63,
     },
     Row {
         place: "where clause's bound",
@@ -342,7 +312,6 @@ const ROWS: &[Row] = &[
         make: "NAME { a: vec![p(\"a\")] }",
         wiped: &["a"],
         over_not_wipelet: None,
-        min_minor: 63,
     },
     Row {
         place: "trait object's bound",
@@ -352,7 +321,6 @@ const ROWS: &[Row] = &[
         make: "NAME { a: p(\"a\"), b: Box::new(1) }",
         wiped: &["a"],
         over_not_wipelet: None,
-        min_minor: 63,
     },
     // ---- Visibilities.
     Row {
@@ -363,7 +331,6 @@ const ROWS: &[Row] = &[
         make: "NAME { a: p(\"a\") }",
         wiped: &["a"],
         over_not_wipelet: None,
-        min_minor: 63,
     },
     Row {
         place: "empty visibility on a tuple field",
@@ -373,7 +340,6 @@ const ROWS: &[Row] = &[
         make: "NAME(p(\"a\"), p(\"b\"))",
         wiped: &["a", "b"],
         over_not_wipelet: None,
-        min_minor: 63,
     },
     // ---- Attributes and option values.
     Row {
@@ -384,7 +350,6 @@ const ROWS: &[Row] = &[
         make: "NAME { a: p(\"a\"), b: p(\"b\") }",
         wiped: &["b"],
         over_not_wipelet: None,
-        min_minor: 63,
     },
     Row {
         place: "an option of a field's attribute",
@@ -394,7 +359,6 @@ const ROWS: &[Row] = &[
         make: "NAME { a: p(\"a\"), b: p(\"b\") }",
         wiped: &["b"],
         over_not_wipelet: None,
-        min_minor: 63,
     },
     Row {
         place: "an option's name",
@@ -404,7 +368,6 @@ const ROWS: &[Row] = &[
         make: "NAME::B(p(\"a\"), p(\"b\"))",
         wiped: &["b"],
         over_not_wipelet: None,
-        min_minor: 63,
     },
     Row {
         place: "an option's name",
@@ -414,7 +377,6 @@ const ROWS: &[Row] = &[
         make: "NAME { a: p(\"a\"), b: p(\"b\") }",
         wiped: &["b"],
         over_not_wipelet: None,
-        min_minor: 63,
     },
     Row {
         place: "the bound option's value",
@@ -424,7 +386,6 @@ const ROWS: &[Row] = &[
         make: "NAME { a: 5u8 }",
         wiped: &[],
         over_not_wipelet: Some(("NAME<NotWipelet>", false)),
-        min_minor: 63,
     },
     Row {
         place: "the bound option's value",
@@ -434,7 +395,6 @@ const ROWS: &[Row] = &[
         make: "NAME { a: p(\"a\"), m: vec![p(\"m\")] }",
         wiped: &["a", "m"],
         over_not_wipelet: None,
-        min_minor: 63,
     },
     Row {
         place: "the bound option's value",
@@ -444,7 +404,6 @@ const ROWS: &[Row] = &[
         make: "NAME { a: vec![p(\"a\")] }",
         wiped: &["a"],
         over_not_wipelet: Some(("NAME<NotWipelet>", false)),
-        min_minor: 63,
     },
     // ---- Token trees anywhere.
     Row {
@@ -455,20 +414,18 @@ const ROWS: &[Row] = &[
         make: "NAME { a: [p(\"a\")], b: [0] }",
         wiped: &["a"],
         over_not_wipelet: None,
-        min_minor: 63,
     },
 ];
 
 /// The program: shared helpers, each row's macro and call for each derive,
 /// and a `main` that checks every one and prints what went wrong.
-fn program(minor: u32) -> (String, usize) {
+fn program() -> String {
     let record = Record {
         reset: "let (log, p) = probes(); let _ = &p;",
         read: "log.borrow().clone()",
     };
-    let (defs, checks, count) = rows_program(ROWS, minor, &record);
-    let source = format!("{}\n{}\nfn main() {{\n    let mut failed: Vec<String> = Vec::new();\n{}    for f in &failed {{ println!(\"FAILED {{}}\", f); }}\n    std::process::exit(if failed.is_empty() {{ 0 }} else {{ 1 }});\n}}\n", PRELUDE, defs, checks);
-    (source, count)
+    let (defs, checks) = rows_program(ROWS, &record);
+    format!("{}\n{}\nfn main() {{\n    let mut failed: Vec<String> = Vec::new();\n{}    for f in &failed {{ println!(\"FAILED {{}}\", f); }}\n    std::process::exit(if failed.is_empty() {{ 0 }} else {{ 1 }});\n}}\n", PRELUDE, defs, checks)
 }
 
 const PRELUDE: &str = concat!(
@@ -500,7 +457,7 @@ fn every_fragment_kind_in_every_place() {
     let minor = built.rustc_minor();
     let dir = env::temp_dir().join(format!("wipelet-fragments-{}", std::process::id()));
     fs::create_dir_all(&dir).expect("temporary directory");
-    let (source, count) = program(minor);
+    let source = program();
     let path = dir.join("fragments.rs");
     fs::write(&path, &source).expect("write the program");
     let out = built
@@ -527,7 +484,7 @@ fn every_fragment_kind_in_every_place() {
     if env::var_os("WIPELET_KEEP_FRAGMENTS").is_none() {
         let _ = fs::remove_dir_all(&dir);
     }
-    println!("{} rows for both derives on rustc 1.{}", count, minor);
+    println!("{} rows for both derives on rustc 1.{}", ROWS.len(), minor);
     assert!(
         run.status.success(),
         "\n{}",

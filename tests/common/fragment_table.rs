@@ -21,8 +21,6 @@ pub struct Row {
     /// For the `Wipelet` derive: the item over `NotWipelet`, and whether it
     /// is `Wipelet` (false when a `NotWipelet: Wipelet` bound was inferred).
     pub over_not_wipelet: Option<(&'static str, bool)>,
-    /// The oldest compiler that takes the row, as its minor version.
-    pub min_minor: u32,
 }
 
 const DERIVES: [&str; 2] = ["Wipelet", "WipeletOnDrop"];
@@ -35,19 +33,13 @@ pub struct Record {
     pub read: &'static str,
 }
 
-/// The rows a compiler of `minor` takes: their macros and calls for each
-/// derive, the body of a check that pushes each failure onto `failed`, and
-/// how many rows there are.
-pub fn rows_program(rows: &[Row], minor: u32, record: &Record) -> (String, String, usize) {
+/// The rows' macros and calls for each derive, and the body of a check
+/// that pushes each failure onto `failed`.
+pub fn rows_program(rows: &[Row], record: &Record) -> (String, String) {
     let mut defs = String::new();
     let mut checks = String::new();
-    let mut count = 0;
     for (d, derive) in DERIVES.iter().enumerate() {
         for (i, row) in rows.iter().enumerate() {
-            if minor < row.min_minor {
-                continue;
-            }
-            count += 1;
             let name = format!("Row{}{}", i, ["W", "D"][d]);
             let param = if d == 0 { "T" } else { "T: ::wipelet::Wipelet" };
             let sub = |s: &str| s.replace("NAME", &name).replace("{T}", param);
@@ -95,5 +87,5 @@ pub fn rows_program(rows: &[Row], minor: u32, record: &Record) -> (String, Strin
             }
         }
     }
-    (defs, checks, count)
+    (defs, checks)
 }
