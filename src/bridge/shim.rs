@@ -22,15 +22,13 @@ pub const DELIMITERS: [Delimiter; 4] = [
     Delimiter::None,
 ];
 
-/// The code of `delimiter`: its index in `DELIMITERS` (a match, as it runs
-/// once per group; tests/abi_mirror.rs checks that the two agree).
+/// The code of `delimiter`: its index in `DELIMITERS`.
 pub fn delimiter_code(delimiter: Delimiter) -> u8 {
-    match delimiter {
-        Delimiter::Parenthesis => 0,
-        Delimiter::Brace => 1,
-        Delimiter::Bracket => 2,
-        Delimiter::None => 3,
+    let mut code = 0;
+    while DELIMITERS[code] != delimiter {
+        code += 1;
     }
+    code as u8
 }
 
 /// The delimiter whose code is `code`, if there is one.
