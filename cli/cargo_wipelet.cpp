@@ -3,24 +3,20 @@
 // module tree followed from them.
 #include "cli/cargo_wipelet.h"
 
-#include <errno.h>
 #include <limits.h>
-#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <new>
 #include <string>
 #include <vector>
 
+#include "cli/cli_io.h"
 #include "cli/expand_file.h"
 #include "cli/json_value.h"
 #include "cli/report.h"
-
-extern char** environ;
 
 #ifndef WIPELET_VERSION
 #define WIPELET_VERSION "unknown"
@@ -90,50 +86,6 @@ struct Options {
   bool plain = false, json = false;
   std::string check;
 };
-
-// Runs `argv` with standard output captured; standard error passes through.
-bool run_capture(const std::vector<std::string>& args, std::string& out) {
-  int fds[2];
-  if (pipe(fds) != 0) return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  std::vector<std::string> copy = args;
-  std::vector<char*> argv;
-  for (std::string& a : copy) argv.push_back(&a[0]);
-  argv.push_back(nullptr);
-  pid_t pid;
-  int spawned =
-      posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  if (spawned != 0) {
-    close(fds[0]);
-    fprintf(stderr, "cargo-wipelet: cannot run %s: %s\n", argv[0],
-            strerror(spawned));
-    return false;
-  }
-  char chunk[65536];
-  ssize_t n;
-  while ((n = read(fds[0], chunk, sizeof chunk)) != 0) {
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    out.append(chunk, static_cast<size_t>(n));
-  }
-  close(fds[0]);
-  int wstatus = 0;
-  while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0;
-}
-
-std::string real_path(const std::string& path) {
-  char buf[PATH_MAX];
-  return realpath(path.c_str(), buf) ? std::string(buf) : path;
-}
 
 // The manifest cargo would use from the working directory: the nearest
 // Cargo.toml at or above it.
@@ -252,7 +204,10 @@ bool add_targets(const Options& o, Inputs& in) {
     args.push_back(o.manifest);
   }
   std::string out, error;
-  if (!run_capture(args, out)) {
+  if (!run_capture(args, nullptr, false, out, error)) {
+    if (!error.empty())
+      fprintf(stderr, "cargo-wipelet: cannot run %s: %s\n", args[0].c_str(),
+              error.c_str());
     fputs("cargo-wipelet: `cargo metadata` failed\n", stderr);
     return false;
   }

@@ -1,19 +1,14 @@
 #include "cli/rust_format.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <vector>
 
+#include "cli/cli_io.h"
 #include "model/lexer.h"
 #include "model/token.h"
-
-extern char** environ;
 
 namespace wl {
 namespace cli {
@@ -295,49 +290,12 @@ bool run_rustfmt(const std::string& rustfmt, const std::string& source,
     fclose(in);
     return false;
   }
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) {
-    fclose(in);
-    return false;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fileno(in), 0);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-  std::string a0 = rustfmt;
-  char* argv[] = {&a0[0],
-                  const_cast<char*>("--edition"),
-                  const_cast<char*>("2021"),
-                  const_cast<char*>("--emit"),
-                  const_cast<char*>("stdout"),
-                  nullptr};
-  pid_t pid;
-  int spawned =
-      posix_spawn(&pid, rustfmt.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipe_fds[1]);
-  fclose(in);
-  if (spawned != 0) {
-    close(pipe_fds[0]);
-    return false;
-  }
+  std::string error;
   out.clear();
-  char chunk[65536];
-  ssize_t n;
-  while ((n = read(pipe_fds[0], chunk, sizeof chunk)) != 0) {
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    out.append(chunk, static_cast<size_t>(n));
-  }
-  close(pipe_fds[0]);
-  int wstatus = 0;
-  while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0 && !out.empty();
+  bool ok = run_capture({rustfmt, "--edition", "2021", "--emit", "stdout"}, in,
+                        true, out, error);
+  fclose(in);
+  return ok && !out.empty();
 }
 
 }  // namespace cli
