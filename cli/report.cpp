@@ -14,7 +14,6 @@
 #include "cli/rust_format.h"
 #include "model/parser.h"
 #include "model/print.h"
-#include "model/render_text.h"
 #include "support/json_lines.h"
 
 namespace wl {
@@ -61,15 +60,6 @@ struct PlaceRow {
   std::string text;
 };
 
-// Tokens as compact Rust text, on one line.
-std::string code(const Ast& ast, TokenIndex first, TokenIndex end) {
-  std::string s = plain_layout(render_tokens(ast.buf, TokenRange{first, end}));
-  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-  for (char& c : s)
-    if (c == '\n') c = ' ';
-  return s;
-}
-
 uint32_t line_of(const ScannedFile& file, const Ast& ast, TokenIndex tok,
                  TokenIndex fallback) {
   return span_position(file, ast.buf[tok].span, fallback).line;
@@ -84,7 +74,7 @@ std::vector<FieldRow> field_rows(const ScannedFile& file,
     FieldRow r;
     r.name = f.ident != kNone ? std::string(ast.buf.text_of(f.ident))
                               : std::to_string(n);
-    r.type = code(ast, ast[f.ty].first, ast[f.ty].end);
+    r.type = one_line(ast.buf, ast[f.ty].first, ast[f.ty].end);
     r.line = line_of(file, ast, f.ident != kNone ? f.ident : ast[f.ty].first,
                      item.ident);
     r.skipped = attr_skip(ast, f.attrs);
@@ -130,7 +120,8 @@ bool describe(Inputs& in, const SourceUnit& unit, const ScannedItem& item,
     row.drop = attrs.drop_flag;
     row.has_bound = attrs.has_bound_override;
     for (const WherePredicate& p : attrs.bound_override.predicates)
-      row.bound.push_back(code(ast, ast[p.node].first, ast[p.node].end));
+      row.bound.push_back(
+          one_line(ast.buf, ast[p.node].first, ast[p.node].end));
     for (TokenIndex param : attrs.inferred_params)
       row.inferred.push_back(std::string(ast.buf.text_of(param)) + ": Wipelet");
   }

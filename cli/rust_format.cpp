@@ -8,6 +8,7 @@
 
 #include "cli/cli_io.h"
 #include "model/lexer.h"
+#include "model/render_text.h"
 #include "model/token.h"
 
 namespace wl {
@@ -261,6 +262,15 @@ std::string plain_layout(std::string_view tokens) {
   }
   w.out += '\n';
   return w.out;
+}
+
+std::string one_line(const TokenBuffer& b, TokenIndex begin, TokenIndex end) {
+  Text t = render_tokens(b, TokenRange{begin, end});
+  std::string s = plain_layout(std::string_view(t.data(), t.size()));
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  for (char& c : s)
+    if (c == '\n') c = ' ';
+  return s;
 }
 
 std::string find_rustfmt() {

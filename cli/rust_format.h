@@ -6,12 +6,17 @@
 #include <string>
 #include <string_view>
 
+#include "model/token.h"
+
 namespace wl {
 namespace cli {
 
 // Rust tokens (as `render_stream` writes them) laid out one statement or
 // item per line, braces opening indented blocks of four spaces.
 std::string plain_layout(std::string_view tokens);
+
+// The sibling trees [begin, end) of `b` as compact Rust text on one line.
+std::string one_line(const TokenBuffer& b, TokenIndex begin, TokenIndex end);
 
 // The path of `rustfmt` on PATH, or empty.
 std::string find_rustfmt();

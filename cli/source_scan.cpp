@@ -10,7 +10,6 @@
 #include <string.h>
 
 #include "cli/rust_format.h"
-#include "model/render_text.h"
 
 namespace wl {
 namespace cli {
@@ -105,16 +104,6 @@ TokenIndex path_attr(const TokenBuffer& b, TokenIndex hash) {
       g + 3 >= end || b[g + 3].kind != TokenKind::Literal || g + 4 != end)
     return kNone;
   return g + 3;
-}
-
-// Compact one-line Rust text of the sibling trees [begin, end).
-std::string one_line(const TokenBuffer& b, TokenIndex begin, TokenIndex end) {
-  Text t = render_tokens(b, TokenRange{begin, end});
-  std::string s = plain_layout(std::string_view(t.data(), t.size()));
-  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-  for (char& c : s)
-    if (c == '\n') c = ' ';
-  return s;
 }
 
 // The value of a string literal: `"..."` with the simple escapes a path
