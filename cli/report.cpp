@@ -8,12 +8,8 @@
 #include "attrs/options.h"
 #include "base/abort.h"
 #include "cli/audit_check.h"
-#include "cli/cli_io.h"
-#include "cli/expansion.h"
-#include "cli/json_value.h"
 #include "cli/rust_format.h"
 #include "model/parser.h"
-#include "model/print.h"
 #include "support/json_lines.h"
 
 namespace wl {
@@ -142,16 +138,6 @@ bool describe(Inputs& in, const SourceUnit& unit, const ScannedItem& item,
 
 // ---- Markdown ---------------------------------------------------------------
 
-// Inline code in a table cell.
-std::string cell_code(const std::string& s) {
-  std::string out = "`";
-  for (char c : s) {
-    if (c == '|') out += '\\';
-    out += c;
-  }
-  return out + "`";
-}
-
 // Plain text in a table cell.
 std::string cell_text(const std::string& s) {
   std::string out;
@@ -161,6 +147,9 @@ std::string cell_text(const std::string& s) {
   }
   return out;
 }
+
+// Inline code in a table cell.
+std::string cell_code(const std::string& s) { return "`" + cell_text(s) + "`"; }
 
 std::string code_list(const std::vector<std::string>& items) {
   std::string s;
