@@ -7,17 +7,11 @@
 namespace wl {
 namespace json {
 
-const std::string Value::kEmpty;
-
 const Value& Value::operator[](std::string_view key) const {
   static const Value null_value;
   for (const auto& m : members)
     if (m.first == key) return m.second;
   return null_value;
-}
-
-const std::string& Value::text(const std::string& fallback) const {
-  return type == Type::String ? str : fallback;
 }
 
 namespace {

@@ -23,9 +23,6 @@ struct Value {
   // The member `key` of an object, or a null value.
   const Value& operator[](std::string_view key) const;
   bool is_null() const { return type == Type::Null; }
-  // The string, or `fallback` for any other type.
-  const std::string& text(const std::string& fallback = kEmpty) const;
-  static const std::string kEmpty;
 };
 
 // Parses one JSON document; false with `error` (and its offset) when it is
