@@ -141,6 +141,7 @@ struct ModuleFile {
   bool owns_dir;  // a crate root, `mod.rs` or `#[path]` file: children
                   // beside it, not in a folder named after it
   std::string module;
+  std::vector<std::string> cfg;  // the predicates its `mod` stands under
 };
 
 }  // namespace
@@ -169,18 +170,15 @@ void add_path(Inputs& in, const char* path) {
 void add_crate_target(Inputs& in, const std::string& root,
                       const std::string& package, const std::string& target) {
   std::vector<ModuleFile> pending{
-      ModuleFile{real_path(root), true, std::string()}};
-  std::vector<std::vector<std::string>> pending_cfg{{}};
+      ModuleFile{real_path(root), true, std::string(), {}}};
   while (!pending.empty()) {
     ModuleFile mf = std::move(pending.back());
-    std::vector<std::string> cfg = std::move(pending_cfg.back());
     pending.pop_back();
-    pending_cfg.pop_back();
     std::string real = real_path(mf.path);
     if (!in.loaded.insert(real).second) continue;
     std::string name = shown(mf.path, in.root);
     SourceUnit* unit =
-        load(in, mf.path.c_str(), name, mf.module, cfg, package, target);
+        load(in, mf.path.c_str(), name, mf.module, mf.cfg, package, target);
     if (!unit) continue;
     std::string file_dir = dir_of(mf.path);
     std::string base = file_dir;
@@ -199,7 +197,7 @@ void add_crate_target(Inputs& in, const std::string& root,
       }
       module += (module.empty() ? "" : "::") + m.name;
       std::vector<std::string> tried;
-      ModuleFile next{std::string(), true, module};
+      ModuleFile next{std::string(), true, module, m.cfg};
       if (!m.path_attr.empty()) {
         next.path = join(m.enclosing.empty() ? file_dir : dir, m.path_attr);
         tried.push_back(next.path);
@@ -207,10 +205,12 @@ void add_crate_target(Inputs& in, const std::string& root,
         std::string flat = join(dir, m.name + ".rs");
         std::string nested = join(dir, m.name + "/mod.rs");
         tried = {flat, nested};
-        if (is_file(flat))
-          next = ModuleFile{flat, false, module};
-        else if (is_file(nested))
-          next = ModuleFile{nested, true, module};
+        if (is_file(flat)) {
+          next.path = flat;
+          next.owns_dir = false;
+        } else if (is_file(nested)) {
+          next.path = nested;
+        }
       }
       if (next.path.empty() || !is_file(next.path)) {
         std::string looked;
@@ -223,7 +223,6 @@ void add_crate_target(Inputs& in, const std::string& root,
         continue;
       }
       pending.push_back(std::move(next));
-      pending_cfg.push_back(m.cfg);
     }
   }
 }

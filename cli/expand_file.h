@@ -14,10 +14,10 @@
 namespace wl {
 namespace cli {
 
-enum class Layout { Auto, Plain };
+enum class Layout { Auto, Plain };  // Auto: rustfmt when on PATH
 
 // The program's name in its messages: `wipelet-expand` or `cargo-wipelet`.
-extern const char* program_name;  // Auto: rustfmt when on PATH
+extern const char* program_name;
 
 // An input that could not be read, is not text, does not lex, or a
 // derive's error: `line` 0 when there is no place in the file.
