@@ -97,7 +97,7 @@ impl<K> ::wipelet::Wipelet for Session<K> where K: Wipelet {
     }
 }
 
-// #[derive(Wipelet)] struct session::nonce::Counter at keys/src/session/nonce.rs:2
+// #[derive(Wipelet)] struct session::nonce::Counter at keys/src/session/nonce.rs:2, under cfg(unix)
 impl<T> ::wipelet::Wipelet for Counter<T> where T: Wipelet {
     fn wipelet(&mut self) {
         match self {

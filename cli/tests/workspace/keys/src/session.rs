@@ -1,4 +1,4 @@
-pub mod nonce;
+#[cfg(unix)] pub mod nonce;
 
 #[derive(Wipelet)]
 #[wipelet(bound = "K: Wipelet")]
