@@ -154,11 +154,13 @@ int check_against(const std::string& baseline_path,
   }
   Changes changes;
   std::vector<bool> matched(now["types"].items.size(), false);
+  std::vector<std::string> now_keys;
+  for (const Value& n : now["types"].items) now_keys.push_back(key_of(n));
   for (const Value& w : was["types"].items) {
     std::string key = key_of(w);
     const Value* n = nullptr;
     for (size_t i = 0; i < matched.size() && !n; ++i)
-      if (!matched[i] && key_of(now["types"].items[i]) == key) {
+      if (!matched[i] && now_keys[i] == key) {
         matched[i] = true;
         n = &now["types"].items[i];
       }
