@@ -124,6 +124,8 @@ bytes='struct S\0;'
 bad_input_case single-nul 1 'wipelet-expand: IN:1:9: NUL character' --derive on-drop IN
 bytes='\xed\xa0\x80'
 bad_input_case single-surrogate-bytes 1 'wipelet-expand: IN:1:1: invalid UTF-8 (byte 0xED)' --derive parse IN
+bytes='struct S;\n// \xc0\xaf\n'
+bad_input_case single-overlong-bytes 1 'wipelet-expand: IN:2:4: invalid UTF-8 (byte 0xC0)' --derive parse IN
 bytes=''
 bad_input_case single-empty 1 'wipelet-expand: IN: empty input' --derive parse IN
 bad_input_case single-missing 1 'wipelet-expand: cannot read DIR/missing.rs: No such file or directory' --derive parse DIR/missing.rs
