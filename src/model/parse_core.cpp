@@ -304,18 +304,19 @@ void Parser::parse_expr_path_into(NodeIndex owner) {
 // ---- Errors -------------------------------------------------------------
 
 void Parser::fail(StrView message) {
-  if (at_end()) {
-    error.message = "unexpected end of input, ";
-    error.message.append(message.data(), message.size());
-    error.start = error.end = scope;
-    throw ParseFailure{};
-  }
-  fail_at(pos, message);
+  if (!at_end()) fail_at(pos, message);
+  Text m = "unexpected end of input, ";
+  m.append(message.data(), message.size());
+  fail_at_span(scope, m);
 }
 
 void Parser::fail_at(TokenIndex t, StrView message) {
+  fail_at_span(tok(t).span, message);
+}
+
+void Parser::fail_at_span(SpanIndex span, StrView message) {
   error.message.assign(message.data(), message.size());
-  error.start = error.end = tok(t).span;
+  error.start = error.end = span;
   throw ParseFailure{};
 }
 
@@ -326,11 +327,11 @@ void Parser::fail_expected(StrView what) {
 }
 
 void Parser::fail_missing(StrView token) {
-  error.message = "expected `";
-  error.message.append(token.data(), token.size());
-  error.message += '`';
-  error.start = error.end = at_end() ? scope : tok(pos).span;
-  throw ParseFailure{};
+  Text m = "expected `";
+  m.append(token.data(), token.size());
+  m += '`';
+  if (!at_end()) fail_at(pos, m);
+  fail_at_span(scope, m);
 }
 
 // ---- Entry points -------------------------------------------------------
