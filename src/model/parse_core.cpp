@@ -177,21 +177,16 @@ uint32_t Parser::lifetime_trees(uint32_t k) const {
   TokenIndex i = peek(k);
   if (i == kNone) return 0;
   if (is_quote(i)) return peek_any_ident(k + 1) ? 2 : 0;
-  // Through nested invisible groups down to one that holds `'` and a name
-  // and nothing else.
-  while (tok(i).kind == TokenKind::Group && tok(i).delim == Delimiter::None) {
-    TokenIndex inner = i + 1, g_end = tok(i).end;
-    if (inner >= g_end) return 0;
-    if (tok(inner).end == g_end) {
-      i = inner;
-      continue;
-    }
-    return is_quote(inner) && tok(inner + 1).kind == TokenKind::Ident &&
-                   inner + 2 == g_end
-               ? 1
-               : 0;
-  }
-  return 0;
+  // A group, out of any around it alone, that holds `'` and a name and
+  // nothing else.
+  TokenIndex g = ast.buf.unwrap_invisible(i);
+  if (tok(g).kind != TokenKind::Group || tok(g).delim != Delimiter::None)
+    return 0;
+  TokenIndex quote = g + 1;
+  return quote + 2 == tok(g).end && is_quote(quote) &&
+                 tok(quote + 1).kind == TokenKind::Ident
+             ? 1
+             : 0;
 }
 
 bool Parser::peek_group(Delimiter d, uint32_t k) const {
