@@ -265,6 +265,20 @@ bool peek_stmt_fragment(const Parser& p) {
   return inner.peek_keyword("let") || peek_item(inner);
 }
 
+// A `let` or an item at the cursor, after its attributes; kNone when
+// neither starts there.
+NodeIndex stmt_local_or_item(Parser& p, TokenIndex first,
+                             const AttributeList& attrs, bool fragment) {
+  if (p.peek_keyword("let"))
+    return stmt_local(
+        p, p.start_node_with_attrs(NodeKind::StmtLocal, first, attrs),
+        fragment);
+  if (!peek_item(p)) return kNone;
+  NodeIndex n = p.start_node_with_attrs(NodeKind::StmtItem, first, attrs);
+  skip_item(p);
+  return p.finish(n);
+}
+
 }  // namespace expr_forms
 
 // BlockExpr: `{` InnerAttribute* Statement* `}`
@@ -293,34 +307,19 @@ NodeIndex Parser::parse_stmt() {
     TokenIndex g = bump();
     NodeIndex n = kNone;
     in_group(g, [&] {
-      AttributeList inner_attrs;
       TokenIndex inner_first = pos;
+      AttributeList inner_attrs;
       parse_outer_attributes(inner_attrs);
-      if (peek_keyword("let")) {
-        n = expr_forms::stmt_local(
-            *this,
-            start_node_with_attrs(NodeKind::StmtLocal, inner_first,
-                                  inner_attrs),
-            true);
-      } else {
-        n = start_node_with_attrs(NodeKind::StmtItem, inner_first, inner_attrs);
-        expr_forms::skip_item(*this);
-        finish(n);
-      }
+      n = expr_forms::stmt_local_or_item(*this, inner_first, inner_attrs, true);
     });
     consume_punct(';');
     return n;
   }
   AttributeList attrs;
   parse_outer_attributes(attrs);
-  if (peek_keyword("let"))
-    return expr_forms::stmt_local(
-        *this, start_node_with_attrs(NodeKind::StmtLocal, first, attrs), false);
-  if (expr_forms::peek_item(*this)) {
-    NodeIndex n = start_node_with_attrs(NodeKind::StmtItem, first, attrs);
-    expr_forms::skip_item(*this);
-    return finish(n);
-  }
+  NodeIndex declaration =
+      expr_forms::stmt_local_or_item(*this, first, attrs, false);
+  if (declaration != kNone) return declaration;
   bool complete = false;
   NodeIndex e = expr_forms::expr_stmt(*this, first, attrs, complete);
   if (ast[e].kind == NodeKind::ExprMacro && (complete || peek_punct(';'))) {

@@ -177,21 +177,16 @@ uint32_t Parser::lifetime_trees(uint32_t k) const {
   TokenIndex i = peek(k);
   if (i == kNone) return 0;
   if (is_quote(i)) return peek_any_ident(k + 1) ? 2 : 0;
-  // Through nested invisible groups down to one that holds `'` and a name
-  // and nothing else.
-  while (tok(i).kind == TokenKind::Group && tok(i).delim == Delimiter::None) {
-    TokenIndex inner = i + 1, g_end = tok(i).end;
-    if (inner >= g_end) return 0;
-    if (tok(inner).end == g_end) {
-      i = inner;
-      continue;
-    }
-    return is_quote(inner) && tok(inner + 1).kind == TokenKind::Ident &&
-                   inner + 2 == g_end
-               ? 1
-               : 0;
-  }
-  return 0;
+  // A group, out of any around it alone, that holds `'` and a name and
+  // nothing else.
+  TokenIndex g = ast.buf.unwrap_invisible(i);
+  if (tok(g).kind != TokenKind::Group || tok(g).delim != Delimiter::None)
+    return 0;
+  TokenIndex quote = g + 1;
+  return quote + 2 == tok(g).end && is_quote(quote) &&
+                 tok(quote + 1).kind == TokenKind::Ident
+             ? 1
+             : 0;
 }
 
 bool Parser::peek_group(Delimiter d, uint32_t k) const {
@@ -304,18 +299,19 @@ void Parser::parse_expr_path_into(NodeIndex owner) {
 // ---- Errors -------------------------------------------------------------
 
 void Parser::fail(StrView message) {
-  if (at_end()) {
-    error.message = "unexpected end of input, ";
-    error.message.append(message.data(), message.size());
-    error.start = error.end = scope;
-    throw ParseFailure{};
-  }
-  fail_at(pos, message);
+  if (!at_end()) fail_at(pos, message);
+  Text m = "unexpected end of input, ";
+  m.append(message.data(), message.size());
+  fail_at_span(scope, m);
 }
 
 void Parser::fail_at(TokenIndex t, StrView message) {
+  fail_at_span(tok(t).span, message);
+}
+
+void Parser::fail_at_span(SpanIndex span, StrView message) {
   error.message.assign(message.data(), message.size());
-  error.start = error.end = tok(t).span;
+  error.start = error.end = span;
   throw ParseFailure{};
 }
 
@@ -326,11 +322,11 @@ void Parser::fail_expected(StrView what) {
 }
 
 void Parser::fail_missing(StrView token) {
-  error.message = "expected `";
-  error.message.append(token.data(), token.size());
-  error.message += '`';
-  error.start = error.end = at_end() ? scope : tok(pos).span;
-  throw ParseFailure{};
+  Text m = "expected `";
+  m.append(token.data(), token.size());
+  m += '`';
+  if (!at_end()) fail_at(pos, m);
+  fail_at_span(scope, m);
 }
 
 // ---- Entry points -------------------------------------------------------

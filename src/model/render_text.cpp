@@ -78,7 +78,7 @@ Text render_stream(const TokenStream& s, const TokenBuffer& input) {
   uint32_t n = static_cast<uint32_t>(s.toks.size());
   while (true) {
     while (!open.empty() && i >= s.toks[open.back()].end) {
-      w.close(static_cast<Delimiter>(s.toks[open.back()].delim));
+      w.close(s.toks[open.back()].delim);
       open.pop_back();
     }
     if (i >= n) break;
@@ -114,7 +114,7 @@ Text render_stream(const TokenStream& s, const TokenBuffer& input) {
         break;
       }
       case OutOp::Group:
-        w.open(static_cast<Delimiter>(t.delim));
+        w.open(t.delim);
         open.push_back(i);
         break;
     }

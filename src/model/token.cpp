@@ -18,14 +18,18 @@ TokenIndex TokenBuffer::add_leaf(TokenKind kind, StrView s, SpanIndex span,
   return i;
 }
 
-TokenIndex TokenBuffer::single_token(TokenIndex i) const {
-  TokenIndex t = i;
+TokenIndex TokenBuffer::unwrap_invisible(TokenIndex i) const {
   // One child exactly: the first one's tree ends where the group ends.
-  while (tokens[t.value].kind == TokenKind::Group &&
-         tokens[t.value].delim == Delimiter::None &&
-         t + 1 < tokens[t.value].end &&
-         tokens[t.value + 1].end == tokens[t.value].end)
-    ++t;
+  while (tokens[i.value].kind == TokenKind::Group &&
+         tokens[i.value].delim == Delimiter::None &&
+         i + 1 < tokens[i.value].end &&
+         tokens[i.value + 1].end == tokens[i.value].end)
+    ++i;
+  return i;
+}
+
+TokenIndex TokenBuffer::single_token(TokenIndex i) const {
+  TokenIndex t = unwrap_invisible(i);
   return tokens[t.value].kind == TokenKind::Group ? i : t;
 }
 

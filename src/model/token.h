@@ -139,6 +139,9 @@ class TokenBuffer {
   // invisible group, nested when macros pass it along; such a group stands
   // for its one leaf token. Any other tree stands for itself.
   TokenIndex single_token(TokenIndex i) const;
+  // Tree `i` out of the invisible groups that hold it alone: the innermost
+  // tree that is not one.
+  TokenIndex unwrap_invisible(TokenIndex i) const;
 
   // Appends a leaf and returns its index. Groups are opened and closed.
   TokenIndex add_ident(StrView s, SpanIndex span, TokenIndex origin = kNone);
