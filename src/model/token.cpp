@@ -28,7 +28,7 @@ TokenIndex TokenBuffer::unwrap_invisible(TokenIndex i) const {
   return i;
 }
 
-TokenIndex TokenBuffer::single_token(TokenIndex i) const {
+TokenIndex TokenBuffer::single_token_of_group(TokenIndex i) const {
   TokenIndex t = unwrap_invisible(i);
   return tokens[t.value].kind == TokenKind::Group ? i : t;
 }

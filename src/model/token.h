@@ -138,10 +138,17 @@ class TokenBuffer {
   // token (`$b:literal`, an `$e:expr` that is one literal) on in an
   // invisible group, nested when macros pass it along; such a group stands
   // for its one leaf token. Any other tree stands for itself.
-  TokenIndex single_token(TokenIndex i) const;
+  WL_INLINE TokenIndex single_token(TokenIndex i) const {
+    // Every look-ahead comes here; only an invisible group needs the walk.
+    const Token& t = tokens[i.value];
+    if (t.kind != TokenKind::Group || t.delim != Delimiter::None) return i;
+    return single_token_of_group(i);
+  }
   // Tree `i` out of the invisible groups that hold it alone: the innermost
   // tree that is not one.
   TokenIndex unwrap_invisible(TokenIndex i) const;
+  // `single_token` of an invisible group.
+  TokenIndex single_token_of_group(TokenIndex i) const;
 
   // Appends a leaf and returns its index. Groups are opened and closed.
   TokenIndex add_ident(StrView s, SpanIndex span, TokenIndex origin = kNone);
