@@ -356,6 +356,9 @@ TEST(ParseItem, OneTokenFragments) {
       {"struct S<__open __open 'a __close __close>(&__open __open 'a __close "
        "__close u8);",
        "l0", "TypeReference('a TypePath(Path(u8)))"},
+      {"struct S<__open __open __open 'a __close __close __close>(&__open "
+       "__open __open 'a __close __close __close u8);",
+       "l0", "TypeReference('a TypePath(Path(u8)))"},
       // In expressions: labels, `break`, casts, literals where one is due.
       {"struct S([u8; { L: loop { break L N; } }], [u8; N], [u8; match 0 { N "
        "=> N, _ => 0 }], [u8; S { 0: N }.0], [u8; N + N]);",
