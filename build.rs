@@ -27,9 +27,12 @@ use std::env;
 use std::fs::{self, File};
 use std::io;
 use std::path::{Path, PathBuf};
-use std::process::{self, Child, Command, Stdio};
+use std::process::{Child, Stdio};
 use std::thread;
 use std::time::Duration;
+
+mod build_tools;
+use build_tools::{cargo, cat, command, fail, fail_tool, lookup, shown_path, split, tool, var};
 
 const LIB_NAME: &str = "wipelet_core";
 
@@ -207,53 +210,6 @@ fn main() {
     }
 }
 
-/// One instruction to cargo: `cargo:KEY=VALUE`.
-fn cargo(key: &str, value: &str) {
-    println!("cargo:{}={}", key, value);
-}
-
-/// An environment variable, or "" when it is not set (or not Unicode).
-fn var(name: &str) -> String {
-    env::var(name).unwrap_or_default()
-}
-
-/// The first of `V_<target>`, `V_<target_with_underscores>`, `HOST_V` (or
-/// `TARGET_V`) and `V` that is set: its name and value. Cargo reruns the
-/// script when any variable looked at changes.
-fn lookup(name: &str) -> Option<(String, String)> {
-    let target = var("TARGET");
-    let kind = if var("HOST") == target {
-        "HOST"
-    } else {
-        "TARGET"
-    };
-    let mut underscored = String::new();
-    for c in target.chars() {
-        underscored.push(if c == '-' { '_' } else { c });
-    }
-    let names = [
-        cat(&[name, "_", &target]),
-        cat(&[name, "_", &underscored]),
-        cat(&[kind, "_", name]),
-        name.to_string(),
-    ];
-    for name in &names {
-        cargo("rerun-if-env-changed", name);
-        if let Ok(value) = env::var(name.as_str()) {
-            return Some((name.to_string(), value));
-        }
-    }
-    None
-}
-
-fn split(words: &str) -> Vec<String> {
-    let mut list = Vec::new();
-    for word in words.split_whitespace() {
-        list.push(word.to_string());
-    }
-    list
-}
-
 /// Whether the compiler's words or the user's flags hold `flag`.
 fn asks(cxx: &[String], user_flags: &[String], flag: &str) -> bool {
     for word in cxx {
@@ -267,28 +223,6 @@ fn asks(cxx: &[String], user_flags: &[String], flag: &str) -> bool {
         }
     }
     false
-}
-
-/// A tool (possibly a wrapper and its tool: `ccache c++`) and the variable
-/// it came from, or the default.
-fn tool(var: &str, default: &str) -> (Vec<String>, String) {
-    if let Some((name, value)) = lookup(var) {
-        let words = split(&value);
-        if !words.is_empty() {
-            return (words, name);
-        }
-    }
-    // A default is one word.
-    (
-        split(default),
-        cat(&["the default; set ", var, " to choose another"]),
-    )
-}
-
-fn command(tool: &[String]) -> Command {
-    let mut cmd = Command::new(&tool[0]);
-    cmd.args(&tool[1..]);
-    cmd
 }
 
 /// Whether any of the words starts with `prefix`.
@@ -680,24 +614,10 @@ fn read_or_empty(path: &Path) -> String {
     fs::read_to_string(path).unwrap_or_default()
 }
 
-/// The parts, one after the other.
-fn cat(parts: &[&str]) -> String {
-    let mut text = String::new();
-    for part in parts {
-        text.push_str(part);
-    }
-    text
-}
-
 /// A line of the script's log (its standard output, which cargo keeps and
 /// does not read as an instruction).
 fn log(line: &str) {
     println!("wipelet-derive: {}", line);
-}
-
-/// A path as messages and `#include` lines show it.
-fn shown_path(path: &Path) -> String {
-    path.display().to_string()
 }
 
 /// The last part of a path, or "".
@@ -708,40 +628,9 @@ fn file_name(path: &Path) -> String {
     }
 }
 
-/// A command's words as one line.
-fn shown(words: &[String]) -> String {
-    let mut line = String::new();
-    for word in words {
-        if !line.is_empty() {
-            line.push(' ');
-        }
-        line.push_str(word);
-    }
-    line
-}
-
-/// Stops the build with one line.
-fn fail(message: &str) -> ! {
-    eprintln!("error: {}", message);
-    process::exit(1);
-}
-
 /// Stops the build for a file that could not be used: "WHAT PATH: ERROR".
 fn fail_at(what: &str, path: &Path, e: &io::Error) -> ! {
     fail(&cat(&[what, " ", &shown_path(path), ": ", &e.to_string()]))
-}
-
-/// Stops the build for a tool: "BEFORE `TOOL` (from VAR)AFTER".
-fn fail_tool(before: &str, tool: &[String], var: &str, after: &str) -> ! {
-    fail(&cat(&[
-        before,
-        " `",
-        &shown(tool),
-        "` (from ",
-        var,
-        ")",
-        after,
-    ]))
 }
 
 /// Cargo's jobserver, named in `CARGO_MAKEFLAGS` by `--jobserver-auth=`

@@ -259,7 +259,8 @@ fi
 script=$(ls -t "$target"/debug/build/wipelet-derive-*/build-script-build 2>/dev/null | head -1)
 
 # run_script OUT [VAR=VALUE...]: runs the build script by hand for the host,
-# its output in OUT/stdout; the rest of its environment as cargo sets it.
+# its output in OUT/stdout; the rest of its environment as cargo sets it
+# (a VAR given replaces the host's).
 run_script() {
   local out=$1
   shift
@@ -323,11 +324,13 @@ fi
 printf '#!/bin/sh\necho "cl $*" >>"%s/msvc.log"\nfor a; do case $a in /Fo*) : >"${a#/Fo}" ;; *.cpp) echo "${a##*/}" ;; esac; done\n' "$tmp" >"$tmp/cl"
 printf '#!/bin/sh\necho "lib $*" >>"%s/msvc.log"\n' "$tmp" >"$tmp/lib"
 chmod +x "$tmp/cl" "$tmp/lib"
+msvc_env=(TARGET=x86_64-pc-windows-msvc HOST=x86_64-pc-windows-msvc
+  CARGO_CFG_TARGET_ENV=msvc CARGO_CFG_TARGET_OS=windows)
 # Rows: target features (- for none), OPT_LEVEL, the level cl must get.
 for row in "crt-static 0 /Od" "- 1 /O1" "- 2 /O2" "- 3 /O2" "- s /O1" "- z /O1"; do
   read -r crt level want_opt <<<"$row"
   [ "$crt" = - ] && crt=
-  rm -rf "$tmp/msvc.log" "$tmp/out" && mkdir "$tmp/out"
+  rm -f "$tmp/msvc.log"
   want_rt=/MD
   [ -n "$crt" ] && want_rt=/MT
   name="MSVC conventions (target features: ${crt:-none}; OPT_LEVEL=$level: $want_opt)"
@@ -336,10 +339,7 @@ for row in "crt-static 0 /Od" "- 1 /O1" "- 2 /O2" "- 3 /O2" "- s /O1" "- z /O1";
     echo "FAIL $name: no build script binary under $target"
     continue
   fi
-  env -i PATH="$tmp:/usr/bin:/bin" OUT_DIR="$tmp/out" CARGO_MANIFEST_DIR="$PWD" \
-    TARGET=x86_64-pc-windows-msvc HOST=x86_64-pc-windows-msvc NUM_JOBS=4 PROFILE=debug \
-    CARGO_CFG_TARGET_ENV=msvc CARGO_CFG_TARGET_OS=windows CARGO_CFG_TARGET_FEATURE="$crt" \
-    OPT_LEVEL="$level" "$script" >"$tmp/out/stdout" 2>&1
+  run_script "$tmp/out" "${msvc_env[@]}" CARGO_CFG_TARGET_FEATURE="$crt" OPT_LEVEL="$level"
   problems=()
   calls=$(grep -c '^cl ' "$tmp/msvc.log")
   for flag in /nologo /std:c++17 /EHsc "$want_opt" "$want_rt" /c '/Fo[^ ]*\.obj'; do
@@ -362,10 +362,7 @@ done
 
 # A failing cl: its error, which it writes to standard output, is shown.
 printf '#!/bin/sh\necho "core_0.cpp"\necho "core_0.cpp(1): error C2143: wl-stand-in"\nexit 2\n' >"$tmp/cl"
-rm -rf "$tmp/out" && mkdir "$tmp/out"
-if [ -n "$script" ] && ! env -i PATH="$tmp:/usr/bin:/bin" OUT_DIR="$tmp/out" CARGO_MANIFEST_DIR="$PWD" \
-  TARGET=x86_64-pc-windows-msvc HOST=x86_64-pc-windows-msvc NUM_JOBS=4 PROFILE=debug \
-  CARGO_CFG_TARGET_ENV=msvc CARGO_CFG_TARGET_OS=windows "$script" >"$tmp/out/stdout" 2>&1 &&
+if [ -n "$script" ] && ! run_script "$tmp/out" "${msvc_env[@]}" &&
   grep -q 'error C2143: wl-stand-in' "$tmp/out/stdout"; then
   echo "ok   a failing cl's standard output is shown"
 else

@@ -11,9 +11,13 @@
 use std::env;
 use std::fs;
 use std::path::{Path, PathBuf};
-use std::process::{self, Command};
 use std::sync::atomic::{AtomicUsize, Ordering};
 use std::thread;
+
+// The derive's tool lookup and failure messages.
+#[path = "../build_tools.rs"]
+mod build_tools;
+use build_tools::{cargo, cat, command, fail, fail_tool, lookup, shown_path, split, tool, var};
 
 const LIB_NAME: &str = "wipelet_cli";
 const CORE_DIRS: [&str; 5] = ["base", "model", "attrs", "expand", "bridge"];
@@ -37,16 +41,18 @@ fn main() {
         watch_headers(&root.join(dir));
     }
 
-    let cxx = tool("CXX", "c++");
-    let ar = tool("AR", "ar");
-    let user_flags = lookup("CXXFLAGS").unwrap_or_default();
-    let opt = match env::var("OPT_LEVEL").as_deref() {
-        Ok("0") => "-O0",
-        Ok("1") => "-O1",
-        Ok("s") | Ok("z") => "-Os",
+    let (cxx, cxx_var) = tool("CXX", "c++");
+    let (ar, ar_var) = tool("AR", "ar");
+    let user_flags = lookup("CXXFLAGS")
+        .map(|(_, value)| value)
+        .unwrap_or_default();
+    let opt = match var("OPT_LEVEL").as_str() {
+        "0" => "-O0",
+        "1" => "-O1",
+        "s" | "z" => "-Os",
         _ => "-O2",
     };
-    let version = env::var("CARGO_PKG_VERSION").unwrap_or_default();
+    let version = var("CARGO_PKG_VERSION");
     let mut flags = vec![
         "-std=c++17".to_string(),
         opt.to_string(),
@@ -54,7 +60,7 @@ fn main() {
         format!("-I{}", root.display()),
         format!("-DWIPELET_VERSION=\"{}\"", version),
     ];
-    flags.extend(user_flags.split_whitespace().map(str::to_string));
+    flags.extend(split(&user_flags));
 
     let objects: Vec<PathBuf> = sources
         .iter()
@@ -82,7 +88,7 @@ fn main() {
                 if i >= sources.len() {
                     break;
                 }
-                if !compile(&cxx, &flags, &sources[i], &objects[i]) {
+                if !compile(&cxx, &cxx_var, &flags, &sources[i], &objects[i]) {
                     failed.fetch_add(1, Ordering::SeqCst);
                 }
             });
@@ -98,18 +104,14 @@ fn main() {
     archive.arg("crs").arg(&lib).args(&objects);
     match archive.status() {
         Ok(s) if s.success() => {}
-        Ok(_) => fail("the archiver failed"),
-        Err(e) => fail(&format!(
-            "cannot run the archiver `{}`: {}",
-            ar.join(" "),
-            e
-        )),
+        Ok(_) => fail_tool("archiving with", &ar, &ar_var, " failed"),
+        Err(e) => fail_tool("cannot run the archiver", &ar, &ar_var, &format!(": {}", e)),
     }
-    println!("cargo:rustc-link-search=native={}", out.display());
-    println!("cargo:rustc-link-lib=static={}", LIB_NAME);
-    let runtime = lookup("CXXSTDLIB").unwrap_or_else(|| "stdc++".to_string());
+    cargo("rustc-link-search", &cat(&["native=", &shown_path(&out)]));
+    cargo("rustc-link-lib", &cat(&["static=", LIB_NAME]));
+    let runtime = lookup("CXXSTDLIB").map_or_else(|| "stdc++".to_string(), |(_, lib)| lib);
     if !runtime.is_empty() {
-        println!("cargo:rustc-link-lib={}", runtime);
+        cargo("rustc-link-lib", &runtime);
     }
 }
 
@@ -128,7 +130,7 @@ fn cpp_files(dir: &Path, out: &mut Vec<PathBuf>, keep: impl Fn(&str) -> bool) {
         .collect();
     found.sort();
     for p in &found {
-        println!("cargo:rerun-if-changed={}", p.display());
+        cargo("rerun-if-changed", &shown_path(p));
     }
     out.extend(found);
 }
@@ -146,68 +148,22 @@ fn watch_headers(dir: &Path) {
             if p.is_dir() {
                 pending.push(p);
             } else if p.extension().map_or(false, |x| x == "h") {
-                println!("cargo:rerun-if-changed={}", p.display());
+                cargo("rerun-if-changed", &shown_path(&p));
             }
         }
     }
 }
 
-fn compile(cxx: &[String], flags: &[String], src: &Path, obj: &Path) -> bool {
+fn compile(cxx: &[String], cxx_var: &str, flags: &[String], src: &Path, obj: &Path) -> bool {
     let mut cmd = command(cxx);
     cmd.args(flags).arg("-c").arg("-o").arg(obj).arg(src);
     match cmd.status() {
         Ok(s) => s.success(),
-        Err(e) => fail(&format!(
-            "cannot run the C++ compiler `{}` (set CXX to choose another): {}",
-            cxx.join(" "),
-            e
-        )),
+        Err(e) => fail_tool(
+            "cannot run the C++ compiler",
+            cxx,
+            cxx_var,
+            &format!(": {}", e),
+        ),
     }
-}
-
-/// The first of `V_<target>`, `V_<target_with_underscores>`, `HOST_V` (or
-/// `TARGET_V`) and `V` that is set.
-fn lookup(name: &str) -> Option<String> {
-    let target = env::var("TARGET").unwrap_or_default();
-    let kind = if env::var("HOST").ok().as_deref() == Some(target.as_str()) {
-        "HOST"
-    } else {
-        "TARGET"
-    };
-    let names = [
-        format!("{}_{}", name, target),
-        format!("{}_{}", name, target.replace('-', "_")),
-        format!("{}_{}", kind, name),
-        name.to_string(),
-    ];
-    for n in &names {
-        println!("cargo:rerun-if-env-changed={}", n);
-    }
-    names.iter().find_map(|n| env::var(n).ok())
-}
-
-/// A tool and its leading words (a wrapper such as `ccache c++`), or the
-/// default.
-fn tool(var: &str, default: &str) -> Vec<String> {
-    let words: Vec<String> = lookup(var)
-        .unwrap_or_default()
-        .split_whitespace()
-        .map(str::to_string)
-        .collect();
-    if words.is_empty() {
-        vec![default.to_string()]
-    } else {
-        words
-    }
-}
-
-fn command(tool: &[String]) -> Command {
-    let mut cmd = Command::new(&tool[0]);
-    cmd.args(&tool[1..]);
-    cmd
-}
-
-fn fail(message: &str) -> ! {
-    eprintln!("error: {}", message);
-    process::exit(1);
 }
