@@ -115,6 +115,22 @@ TEST(BoundInference, FieldTypes) {
       {"[u8; m!(T)]", ""},
       {"[u8; <U>::N]", "U"},
       {"[u8; <U as Tr>::N]", "U"},
+      // Forms the compiler parses before its feature gates read as their
+      // stable twins: a binder or a `pin` as the plain reference, a
+      // `[const]` or `!` bound as the plain bound.
+      {"unsafe<'b> &'b T", "T"},
+      {"unsafe<'b> Vec<&'b T>", ""},
+      {"&'a pin mut T", "T"},
+      {"&pin const T", "T"},
+      {"dyn [const] T + !U", "T U"},
+      {"impl [const] async T", "T"},
+      {"[u8; builtin # offset_of(T, a.0)]", "T"},
+      {"[u8; builtin # type_ascribe(U::N, T)]", "T"},
+      {"[u8; { super let x: T = 0; 1 }]", "T"},
+      {"[u8; { let f = use |a: T| a.use; 1 }]", "T"},
+      {"[u8; { let f = || -> U { do yeet T }; 1 }]", "U T"},
+      {"[u8; { let r = &pin mut T; 1 }]", "T"},
+      {"[u8; match x { T(!) }]", "T"},
   };
   for (const Case& c : cases) {
     std::string src =
@@ -141,8 +157,9 @@ TEST(BoundInference, OrderSkipsAndVariants) {
       {"struct S { a: u8 }", "inferred:"},
       // An explicit bound leaves the collection as it is.
       {"#[wipelet(bound = \"\")] struct S<T> { a: T }", "bound: ; inferred: T"},
-      // Raw and plain identifiers are different names.
-      {"struct S<r#T> { a: T, b: r#T }", "inferred: r#T"},
+      // A raw identifier names what the plain one names, as in the compiler.
+      {"struct S<r#T> { a: T }", "inferred: r#T"},
+      {"struct S<T> { a: r#T, b: T }", "inferred: T"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(read_options(c.src), c.expected) << c.src;
@@ -235,6 +252,8 @@ TEST(BoundString, Conversion) {
       {R"("T: A,,")",
        "abort: error parsing bounds: \"T: A,,\" (expected type)"},
       {R"("T: A\n")", "bound: T : A; inferred:"},
+      {"\"T: [const] A + !Send, U: [const] async Fn()\"",
+       "bound: T : [const] A + ! Send , U : [const] async Fn (); inferred:"},
   };
   for (const Case& c : cases) {
     std::string src =

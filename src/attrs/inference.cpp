@@ -79,7 +79,8 @@ void BoundAccumulator::visit_path(NodeIndex path) {
   // matter.
   NodeIndex seg = ast_[path].child;
   if (seg == kNone || ast_[seg].next != kNone) return;
-  StrView name = ast_.buf.text_of(ast_.buf.single_token(ast_[seg].first));
+  StrView name = name_as_compared(
+      ast_.buf.text_of(ast_.buf.single_token(ast_[seg].first)));
   Param* p = params_.empty() ? nullptr : find(name);
   if (p == nullptr || p->collected) return;
   p->collected = true;

@@ -37,7 +37,16 @@ class BoundAccumulator {
     TokenIndex ident;
     bool collected;
   };
-  StrView name_of(const Param& p) const { return ast_.buf.text_of(p.ident); }
+  StrView name_of(const Param& p) const {
+    return name_as_compared(ast_.buf.text_of(p.ident));
+  }
+  // A raw identifier names what the plain one names, as in the compiler:
+  // `struct S<r#T> { a: T }` uses `r#T`.
+  static StrView name_as_compared(StrView ident) {
+    return ident.size() > 2 && ident[0] == 'r' && ident[1] == '#'
+               ? ident.substr(2)
+               : ident;
+  }
   Param* find(StrView name);
   Vec<Param> params_;
   Vec<uint32_t> slots_;  // index into `params_` + 1; 0 when empty

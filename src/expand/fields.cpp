@@ -32,9 +32,22 @@ void build_arm(Ast& ast, const ArmSource& arm, const TokenStream& method,
     size_t g = out.open_group(set.kind == FieldSetKind::Named
                                   ? Delimiter::Brace
                                   : Delimiter::Parenthesis);
+    // Naming an unsafe field, even to ignore it, is a use the compiler
+    // allows only in an unsafe block: a skipped one is left to `..`, and an
+    // unskipped one is bound, so that the compiler refuses it at the field.
+    bool rest = false, any = false;
     for (uint32_t n = 0; n < fields.size(); ++n) {
-      if (n > 0) out.punct(',');
+      if (fields[n].unsafe_tok != kNone && attr_skip(ast, fields[n].attrs)) {
+        rest = true;
+        continue;
+      }
+      if (any) out.punct(',');
+      any = true;
       field_ident(ast, n, fields[n], out);
+    }
+    if (rest) {
+      if (any) out.punct(',');
+      out.punct2("..");
     }
     out.close_group(g);
   }

@@ -10,13 +10,14 @@ namespace wl {
 
 namespace expr_forms {
 
-// ClosureExpr: ForLifetimes? `async`? `move`? ( `||` | `|` Params `|` )
+// ClosureExpr: ForLifetimes? `async`? ( `move` | `use` )?
+//   ( `||` | `|` Params `|` )
 //   ( Expr | `->` TypeNoBounds BlockExpr )
 // ClosureParam: OuterAttribute* PatternNoTopAlt ( `:` Type )?
 NodeIndex expr_closure(Parser& p, NodeIndex n, bool no_struct) {
   if (p.peek_keyword("for")) p.add_child(n, p.parse_bound_lifetimes());
   p.consume_keyword("async");
-  p.consume_keyword("move");
+  if (!p.consume_keyword("move")) p.consume_keyword("use");
   if (p.peek_punct2("||")) {
     p.bump_n(2);
   } else {
@@ -79,9 +80,41 @@ NodeIndex expr_if(Parser& p, NodeIndex n) {
   return n;
 }
 
+// Whether a pattern may be a never pattern, which lets its arm go without a
+// body: it holds `!` or a macro, and where it has alternatives, each does.
+// Only sub-patterns are entered, which nest no deeper than the parser's
+// depth limit.
+bool could_be_never(const Ast& ast, NodeIndex pat) {
+  bool all = false;
+  switch (ast[pat].kind) {
+    case NodeKind::PatNever:
+    case NodeKind::PatMacro:
+      return true;
+    case NodeKind::PatOr:
+      all = true;
+      break;
+    case NodeKind::PatIdent:
+    case NodeKind::PatParen:
+    case NodeKind::PatReference:
+    case NodeKind::PatBox:
+    case NodeKind::PatTuple:
+    case NodeKind::PatSlice:
+    case NodeKind::PatTupleStruct:
+    case NodeKind::PatStruct:
+    case NodeKind::FieldPat:
+      break;
+    default:
+      return false;
+  }
+  for (NodeIndex c = ast[pat].child; c != kNone; c = ast[c].next)
+    if (could_be_never(ast, c) != all) return !all;
+  return all;
+}
+
 // MatchExpr: `match` Scrutinee `{` InnerAttribute* MatchArm* `}`
-// MatchArm: OuterAttribute* Pattern ( `if` Expr )? `=>` Expr `,`?
-// The `,` may be left out after a block-like body and after the last arm.
+// MatchArm: OuterAttribute* Pattern ( `if` Expr )? ( `=>` Expr )? `,`?
+// The `,` may be left out after a block-like body and after the last arm;
+// an arm whose pattern can be a never pattern may have no body.
 NodeIndex expr_match(Parser& p, NodeIndex n) {
   Parser::DepthGuard guard(p);
   p.bump();
@@ -97,6 +130,12 @@ NodeIndex expr_match(Parser& p, NodeIndex n) {
       NodeIndex arm = p.start_node_with_attrs(NodeKind::Arm, first, attrs);
       p.add_child(arm, p.parse_pat());
       if (p.consume_keyword("if")) p.add_child(arm, expr_full(p, false));
+      if (!p.peek_punct2("=>") && (p.at_end() || p.peek_punct(',')) &&
+          could_be_never(p.ast, p.ast[arm].last_child)) {
+        p.consume_punct(',');
+        p.add_child(n, p.finish(arm));
+        continue;
+      }
       p.parse_punct2("=>");
       TokenIndex body_first = p.pos;
       AttributeList body_attrs;
@@ -151,14 +190,21 @@ NodeIndex expr_keyword_block(Parser& p, NodeIndex n, NodeKind kind,
   return p.finish(n);
 }
 
+// `let` or `super let` at the cursor.
+bool peek_let(const Parser& p) {
+  return p.peek_keyword("let") ||
+         (p.peek_keyword("super") && p.peek_keyword("let", 1));
+}
+
 // Whether an item starts at the cursor (after its outer attributes).
 bool peek_item(const Parser& p) {
   TokenIndex t = p.peek();
   if (t == kNone || p.tok(t).kind != TokenKind::Ident) return false;
   StrView w = p.text(t);
   if (w == "pub" || w == "fn" || w == "struct" || w == "enum" || w == "trait" ||
-      w == "impl" || w == "mod" || w == "use" || w == "type" || w == "extern")
+      w == "impl" || w == "mod" || w == "type" || w == "extern")
     return true;
+  if (w == "use") return !p.peek_punct('|', 1);  // not a `use` closure
   if (w == "static") return p.peek_ident(1) || p.peek_keyword("mut", 1);
   if (w == "const")
     return !p.peek_group(Delimiter::Brace, 1) && !p.peek_punct('|', 1) &&
@@ -232,10 +278,11 @@ void skip_item(Parser& p) {
   p.fail_expected(semi_only ? "`;`" : "`;` or curly braces");
 }
 
-// LetStatement: OuterAttribute* `let` PatternNoTopAlt ( `:` Type )?
+// LetStatement: OuterAttribute* `super`? `let` PatternNoTopAlt ( `:` Type )?
 //   ( `=` Expr ( `else` Block )? )? `;`
 // A macro's `$s:stmt` holds no `;` (`fragment`): one may follow its group.
 NodeIndex stmt_local(Parser& p, NodeIndex n, bool fragment) {
+  p.consume_keyword("super");
   p.bump();
   NodeIndex pat = p.parse_pat();
   if (p.peek_punct(':') && !p.peek_punct2("::")) {
@@ -262,14 +309,14 @@ bool peek_stmt_fragment(const Parser& p) {
   Parser inner(p.ast, TokenRange{g + 1, p.tok(g).end}, p.scope);
   while (inner.peek_punct('#') && inner.peek_group(Delimiter::Bracket, 1))
     inner.bump_n(2);
-  return inner.peek_keyword("let") || peek_item(inner);
+  return peek_let(inner) || peek_item(inner);
 }
 
 // A `let` or an item at the cursor, after its attributes; kNone when
 // neither starts there.
 NodeIndex stmt_local_or_item(Parser& p, TokenIndex first,
                              const AttributeList& attrs, bool fragment) {
-  if (p.peek_keyword("let"))
+  if (peek_let(p))
     return stmt_local(
         p, p.start_node_with_attrs(NodeKind::StmtLocal, first, attrs),
         fragment);

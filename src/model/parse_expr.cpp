@@ -129,10 +129,10 @@ uint32_t peek_range_op(const Parser& p) {
 // Words that can start an expression although they are keywords.
 bool keyword_starts_expr(StrView w) {
   static const char* const words[] = {
-      "async", "become", "box",    "break",  "const", "continue",
-      "crate", "false",  "for",    "if",     "let",   "loop",
-      "match", "move",   "return", "self",   "Self",  "static",
-      "super", "true",   "try",    "unsafe", "while", "yield",
+      "async", "become", "box",  "break", "const",  "continue", "crate",
+      "do",    "false",  "for",  "if",    "let",    "loop",     "match",
+      "move",  "return", "self", "Self",  "static", "super",    "true",
+      "try",   "unsafe", "use",  "while", "yield",
   };
   for (const char* k : words)
     if (w == k) return true;
@@ -299,7 +299,8 @@ NodeIndex expr_assign(Parser& p, bool no_struct, const Start* s) {
 }
 
 // UnaryExpr: OuterAttribute* ( `-` | `!` | `*` | `&` `mut`? |
-//   `&` `raw` (`const` | `mut`) ) UnaryExpr | PostfixExpr
+//   `&` `raw` (`const` | `mut`) | `&` `pin` (`const` | `mut`) ) UnaryExpr
+//   | PostfixExpr
 NodeIndex expr_unary(Parser& p, bool no_struct, const Start* s) {
   Vec<NodeIndex> open;  // prefix operators, outermost first
   AttributeList attrs;
@@ -327,8 +328,8 @@ NodeIndex expr_unary(Parser& p, bool no_struct, const Start* s) {
         p.ast[n].kind = NodeKind::ExprRawAddr;
         p.bump();
         if (p.text(p.bump()) == "mut") p.ast[n].flags |= kFlagMut;
-      } else if (p.consume_keyword("mut")) {
-        p.ast[n].flags |= kFlagMut;
+      } else {
+        p.consume_reference_mutability(n);
       }
     } else {
       break;
@@ -452,8 +453,8 @@ void call_args(Parser& p, NodeIndex n) {
   });
 }
 
-// PostfixExpr: Primary ( `?` | `.await` | `.` Member | `.` Method CallArgs |
-//   CallArgs | `[` Expr `]` )*
+// PostfixExpr: Primary ( `?` | `.await` | `.use` | `.` Member |
+//   `.` Method CallArgs | CallArgs | `[` Expr `]` )*
 NodeIndex expr_postfix(Parser& p, NodeIndex e) {
   for (;;) {
     if (p.peek_punct('?')) {
@@ -470,6 +471,12 @@ NodeIndex expr_postfix(Parser& p, NodeIndex e) {
                     (p.peek_punct2("::", 1) && p.peek_punct('<', 3));
       if (p.peek_keyword("await") && !called) {
         NodeIndex n = wrap(p, NodeKind::ExprAwait, e);
+        p.bump();
+        e = p.finish(n);
+        continue;
+      }
+      if (p.peek_keyword("use")) {
+        NodeIndex n = wrap(p, NodeKind::ExprUse, e);
         p.bump();
         e = p.finish(n);
         continue;
@@ -598,6 +605,44 @@ NodeIndex expr_path_like(Parser& p, NodeIndex n, bool no_struct) {
   return p.finish(n);
 }
 
+// BuiltinExpr: `builtin` `#` ( `offset_of` `(` Type `,` FieldPath `,`? `)`
+//   | `type_ascribe` `(` Expr `,` Type `,`? `)`
+//   | ( `wrap_binder` | `unwrap_binder` ) `(` Expr ( `,` Type )? `,`? `)` )
+// FieldPath: Member ( `.` Member )*, where `0.1` arrives as one float.
+NodeIndex expr_builtin(Parser& p, NodeIndex n) {
+  p.bump_n(2);
+  TokenIndex name = p.parse_any_ident();
+  StrView form = p.text(name);
+  bool offset_of = form == "offset_of", ascribe = form == "type_ascribe";
+  if (!offset_of && !ascribe && form != "wrap_binder" &&
+      form != "unwrap_binder") {
+    Text m = "unknown `builtin #` construct `";
+    m.append(form.data(), form.size());
+    m += '`';
+    p.fail_at(name, m);
+  }
+  TokenIndex g = p.parse_group(Delimiter::Parenthesis);
+  p.in_group(g, [&] {
+    if (offset_of) {
+      p.add_child(n, p.parse_type());
+      p.parse_punct(',');
+      do {
+        if (p.peek_literal())
+          p.bump();
+        else
+          p.parse_any_ident();
+      } while (p.consume_punct('.'));
+    } else {
+      p.add_child(n, expr_full(p, false));
+      if (ascribe) p.parse_punct(',');
+      if (ascribe || (p.consume_punct(',') && !p.at_end()))
+        p.add_child(n, p.parse_type());
+    }
+    p.consume_punct(',');
+  });
+  return p.finish(n);
+}
+
 // LetExpr: `let` Pattern `=` Scrutinee; the scrutinee stops before `&&`
 // and `||`, which join it to the rest of a condition.
 NodeIndex expr_let(Parser& p, NodeIndex n, bool no_struct) {
@@ -687,14 +732,26 @@ NodeIndex expr_primary(Parser& p, TokenIndex first, const AttributeList& attrs,
   if (w == "async" && p.peek_keyword("move", 1) &&
       p.peek_group(Delimiter::Brace, 2))
     return expr_keyword_block(p, n, NodeKind::ExprAsync, 2);
-  if (w == "move" || w == "for" ||
-      (w == "async" && (p.peek_punct('|', 1) || p.peek_keyword("move", 1)))) {
+  if (w == "move" || w == "for" || (w == "use" && p.peek_punct('|', 1)) ||
+      (w == "async" && (p.peek_punct('|', 1) || p.peek_keyword("move", 1) ||
+                        p.peek_keyword("use", 1)))) {
     p.ast[n].kind = NodeKind::ExprClosure;
     return expr_closure(p, n, no_struct);
   }
   if (w == "let") {
     p.ast[n].kind = NodeKind::ExprLet;
     return expr_let(p, n, no_struct);
+  }
+  if (w == "builtin" && p.peek_punct('#', 1)) {
+    p.ast[n].kind = NodeKind::ExprBuiltin;
+    return expr_builtin(p, n);
+  }
+  if (w == "do" && p.peek_keyword("yeet", 1)) {
+    // YeetExpr: `do` `yeet` Expr?
+    p.ast[n].kind = NodeKind::ExprYeet;
+    p.bump_n(2);
+    if (can_begin_expr(p, no_struct)) p.add_child(n, expr_full(p, no_struct));
+    return p.finish(n);
   }
   if (w == "return" || w == "yield" || w == "become") {
     p.ast[n].kind = w == "return"  ? NodeKind::ExprReturn

@@ -566,6 +566,49 @@ TEST(ExprPatterns, Forms) {
   check(rows, Mode::Pat);
 }
 
+// Syntax that the compiler parses before checking its feature gates, so
+// that a derive sees it on every release.
+TEST(ExprNightly, FormsParsedBeforeTheirGates) {
+  const Row exprs[] = {
+      {"builtin # offset_of(Foo, a)", "(Builtin Foo)"},
+      {"builtin # offset_of(a::Foo<T>, b.0.c, )", "(Builtin a::Foo<T>)"},
+      {"builtin # offset_of(Foo, 0.1)", "(Builtin Foo)"},
+      {"builtin # type_ascribe(x + 1, u8)", "(Builtin (+ x 1) u8)"},
+      {"builtin # wrap_binder(&x)", "(Builtin (& x))"},
+      {"builtin # unwrap_binder(x, &'a u8)", "(Builtin x &'a u8)"},
+      {"builtin # deref(x)", "error: unknown `builtin #` construct `deref`"},
+      {"builtin # offset_of(Foo)", "error: expected `,`"},
+      {"builtin(1)", "(Call builtin 1)"},
+      {"do yeet", "(Yeet)"},
+      {"do yeet 1 + 2", "(Yeet (+ 1 2))"},
+      {"&pin mut y", "(&pin mut y)"},
+      {"&pin const y", "(&pin const y)"},
+      {"&pin", "(& pin)"},
+      {"use || 1", "(Closure 1)"},
+      {"async use |x| x", "(Closure (ClosureParam x) x)"},
+      {"x.use", "(Use x)"},
+      {"f().use.g()", "(MethodCall g (Use (Call f)))"},
+      {"match y { ! }", "(Match y (Arm (PatNever)))"},
+      {"match y { Ok(x) => x, Err(!), }",
+       "(Match y (Arm (PatTupleStruct Ok x) x) (Arm (PatTupleStruct Err "
+       "(PatNever))))"},
+      {"match y { A | ! }", "error: expected `=>`"},
+      {"match y { x }", "error: expected `=>`"},
+  };
+  check(exprs);
+  const Row stmts[] = {
+      {"super let x = 1; x", "(Block (StmtLocal x 1) x)"},
+      {"super::f();", "(Block (Call super::f);)"},
+      {"use || 1; use a::b;", "(Block (Closure 1); (StmtItem use a::b;))"},
+  };
+  check(stmts, Mode::Stmts);
+  const Row pats[] = {
+      {"!", "(PatNever)"},
+      {"Some(!) | None", "(PatOr (PatTupleStruct Some (PatNever)) None)"},
+  };
+  check(pats, Mode::Pat);
+}
+
 TEST(ExprConstArg, GenericArgumentForms) {
   const Row rows[] = {
       {"3", "3"},
@@ -654,6 +697,7 @@ TEST(ExprDepth, DeepInputFailsCleanlyOrParses) {
   parses("a" + repeat(" + a", 100000), NodeKind::ExprBinary);
   parses("a" + repeat(" = a", 100000), NodeKind::ExprAssign);
   parses(repeat("-", n) + "a", NodeKind::ExprUnary);
+  parses(repeat("&pin mut ", n) + "a", NodeKind::ExprReference);
   parses("a" + repeat(".b()?", n), NodeKind::ExprTry);
   parses("if a {}" + repeat(" else if a {}", n), NodeKind::ExprIf);
   // A run of item modifiers is read once.
@@ -697,6 +741,11 @@ TEST(ExprDepth, NestingUpToTheLimit) {
       {"", "Some(", "x", ")", "", Mode::Pat, kMaxDepth - 1},
       {"", "S { a: ", "x", " }", "", Mode::Pat, kMaxDepth - 1},
       {"", "x @ ", "x", "", "", Mode::Pat, kMaxDepth - 1},
+      // An arm without a body reads its pattern once more.
+      {"match x { ", "Some(", "!", ")", " }", Mode::Expr, kMaxDepth - 3},
+      {"", "builtin # type_ascribe(", "x", ", u8)", "", Mode::Expr,
+       kMaxDepth - 1},
+      {"x as ", "unsafe<> ", "u8", "", "", Mode::Expr, kMaxDepth - 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(parse(nested_source(c, c.levels), c.mode, false), "parsed")

@@ -95,7 +95,7 @@ void Parser::parse_field_list(FieldSet& set, FieldSetKind kind,
   });
 }
 
-// StructField: OuterAttribute* Visibility? IDENTIFIER `:` Type
+// StructField: OuterAttribute* Visibility? `unsafe`? IDENTIFIER `:` Type
 //   ( `=` Expression )?
 // TupleField: OuterAttribute* Visibility? Type ( `=` Expression )?
 // The compiler's parser takes a default value on either kind of field and
@@ -104,6 +104,7 @@ void Parser::parse_field(FieldDef& f, bool named) {
   parse_outer_attributes(f.attrs);
   f.vis = parse_visibility();
   if (named) {
+    if (peek_keyword("unsafe")) f.unsafe_tok = bump_token();
     f.ident = parse_ident();
     f.colon = parse_punct(':');
   }

@@ -209,6 +209,7 @@ TEST(ParseType, EveryForm) {
       // Edition 2015: `dyn` is a trait object only before a bound.
       {"dyn", "TypePath(Path(dyn))"},
       {"dyn<T>", "TypePath(Path(dyn(AngleArgs(ArgType(TypePath(Path(T)))))))"},
+      {"dyn!(x)", "TypeMacro(Path(dyn))"},
       {"Box<dyn>",
        "TypePath(Path(Box(AngleArgs(ArgType(TypePath(Path(dyn)"
        "))))))"},
@@ -217,6 +218,21 @@ TEST(ParseType, EveryForm) {
       {"dyn 'a + Tr",
        "TypeTraitObject:D(BoundLifetime('a) BoundTrait(Path(Tr)"
        "))"},
+      // Parsed by the compiler before its feature gates.
+      {"unsafe<'a, 'b: 'a> &'a &'b T",
+       "TypeUnsafeBinder(BoundLifetimes(LifetimeParam('a) LifetimeParam('b "
+       "'a)) TypeReference('a TypeReference('b TypePath(Path(T)))))"},
+      {"unsafe<> fn()", "TypeUnsafeBinder(BoundLifetimes TypeBareFn)"},
+      {"unsafe fn()", "TypeBareFn"},
+      {"&pin mut T", "TypeReference:M(TypePath(Path(T)))"},
+      {"&'a pin const T", "TypeReference('a TypePath(Path(T)))"},
+      {"&pin", "TypeReference(TypePath(Path(pin)))"},
+      {"Box<dyn [const] Tr + !Send>",
+       "TypePath(Path(Box(AngleArgs(ArgType(TypeTraitObject:D(BoundTrait(Path("
+       "Tr)) BoundTrait(Path(Send))))))))"},
+      {"impl [const] async Fn() + !Sync",
+       "TypeImplTrait(BoundTrait(Path(Fn(ParenArgs))) "
+       "BoundTrait(Path(Sync)))"},
   };
   for (const Case& c : cases) {
     std::string src = std::string("struct S { f: ") + c.ty + " }";
@@ -442,6 +458,15 @@ TEST(ParseItem, Shapes) {
        "Fn(&'a u8)>(T);",
        BodyKind::Struct, FieldSetKind::Unnamed, 1},
       {"union union { union: union }", BodyKind::Union, FieldSetKind::Named, 1},
+      // Unsafe fields, and bounds the compiler parses before its gates.
+      {"struct S { unsafe a: u8, pub unsafe b: u8, r#unsafe: u8 }",
+       BodyKind::Struct, FieldSetKind::Named, 3},
+      {"enum E { A { #[a] unsafe a: u8 } }", BodyKind::Enum,
+       FieldSetKind::Named, 1},
+      {"union U { unsafe a: u8 }", BodyKind::Union, FieldSetKind::Named, 1},
+      {"struct S<T: [const] Tr + !Send, U: ~const Tr>(T, U) where T: [const] "
+       "async Fn() + !Sync;",
+       BodyKind::Struct, FieldSetKind::Unnamed, 2},
       // Default values, on either kind of field as the compiler parses them.
       {"struct S { a: u8 = 5, #[a] b: u16 = const { 1 + 1 }, c: A<B> = A::<B> "
        "{ x: 1 >> 2 }, }",
@@ -729,6 +754,8 @@ TEST(ParseItem, NestingUpToTheLimit) {
       {"struct S<T: ", "Fn(", "", ")", ">(T);", kMaxDepth},
       {"struct S { f: ", "&'a mut ", "u8", "", " }", kMaxDepth},
       {"struct S { f: ", "*const ", "u8", "", " }", kMaxDepth},
+      {"struct S { f: ", "unsafe<'a> ", "u8", "", " }", kMaxDepth},
+      {"struct S { f: ", "&pin mut ", "u8", "", " }", kMaxDepth},
       {"struct S { f: ", "(", "u8", ",)", " }", kMaxDepth},
       {"struct S { f: ", "(", "u8", ")", " }", kMaxDepth},
       // The innermost length is an expression one level further in.
@@ -770,6 +797,11 @@ TEST(ParseWherePredicate, Forms) {
       {"Vec<T>: Tr",
        "PredType(TypePath(Path(Vec(AngleArgs(ArgType(TypePath("
        "Path(T))))))) BoundTrait(Path(Tr)))"},
+      {"T: [const] Tr + !Send",
+       "PredType(TypePath(Path(T)) BoundTrait(Path(Tr)) "
+       "BoundTrait(Path(Send)))"},
+      {"T: [mut] Tr", "unexpected token"},
+      {"T: [const, ] Tr", "unexpected token"},
       {"T", "expected `:`"},
       {"T Copy", "expected `:`"},
       {"'a 'b", "expected `:`"},

@@ -267,6 +267,12 @@ NodeIndex Parser::parse_pat_no_top_alt() {
     add_child(n, parse_pat_no_top_alt());
     return finish(n);
   }
+  if (peek_punct('!')) {
+    // NeverPattern: `!`
+    NodeIndex n = start_node_with_attrs(NodeKind::PatNever, first, attrs);
+    bump();
+    return finish(n);
+  }
   if (peek_keyword("_")) {
     NodeIndex n = start_node_with_attrs(NodeKind::PatWild, first, attrs);
     bump();

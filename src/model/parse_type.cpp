@@ -40,10 +40,18 @@ bool Parser::peek_path_start(uint32_t k) const {
 
 bool Parser::peek_bound_start(uint32_t k) const {
   return peek_path_start(k) || peek_lifetime(k) || peek_punct('?', k) ||
-         peek_punct('~', k) || peek_group(Delimiter::Parenthesis, k) ||
+         peek_punct('!', k) || peek_punct('~', k) ||
+         peek_group(Delimiter::Parenthesis, k) ||
          peek_group(Delimiter::None, k) || peek_keyword("for", k) ||
-         peek_keyword("const", k) ||
+         peek_keyword("const", k) || peek_const_brackets(k) ||
          (peek_keyword("use", k) && peek_punct('<', k + 1));
+}
+
+bool Parser::peek_const_brackets(uint32_t k) const {
+  if (!peek_group(Delimiter::Bracket, k)) return false;
+  TokenIndex g = peek(k);
+  return ast.buf.next(g + 1) == tok(g).end &&
+         tok(g + 1).kind == TokenKind::Ident && text(g + 1) == "const";
 }
 
 // ---- Types ------------------------------------------------------------------
@@ -95,11 +103,12 @@ NodeIndex Parser::parse_type_keyword(bool allow_plus) {
   }
   if (w == "impl")
     return parse_type_bounded(NodeKind::TypeImplTrait, allow_plus);
-  if (w == "dyn" &&
-      (peek_path_start(1) || peek_lifetime(1) || peek_punct('?', 1) ||
-       peek_keyword("for", 1) || peek_group(Delimiter::Parenthesis, 1) ||
-       peek_group(Delimiter::None, 1)))
+  // `dyn!(...)` is a macro where `dyn` is a name (edition 2015).
+  if (w == "dyn" && peek_bound_start(1) && !peek_keyword("use", 1) &&
+      !(peek_punct('!', 1) && peek(2) != kNone &&
+        tok(peek(2)).kind == TokenKind::Group))
     return parse_type_bounded(NodeKind::TypeTraitObject, allow_plus);
+  if (w == "unsafe" && peek_punct('<', 1)) return parse_type_unsafe_binder();
   if (w == "fn" || w == "unsafe" || w == "extern") return parse_bare_fn(kNone);
   if (w == "for") {
     NodeIndex binder = parse_bound_lifetimes();
@@ -205,6 +214,19 @@ NodeIndex Parser::parse_type_group(bool allow_plus) {
   return parse_bare_trait_object(n, allow_plus);
 }
 
+// UnsafeBinderType: `unsafe` `<` ( LifetimeParam `,` )* LifetimeParam? `>`
+//   Type
+NodeIndex Parser::parse_type_unsafe_binder() {
+  DepthGuard guard(*this);
+  NodeIndex n = start_node(NodeKind::TypeUnsafeBinder);
+  bump();
+  NodeIndex binder = start_node(NodeKind::BoundLifetimes);
+  parse_lifetime_param_list(binder);
+  add_child(n, finish(binder));
+  add_child(n, parse_type());
+  return finish(n);
+}
+
 // RawPointerType: `*` ( `mut` | `const` ) TypeNoBounds
 NodeIndex Parser::parse_type_ptr() {
   DepthGuard guard(*this);
@@ -218,15 +240,27 @@ NodeIndex Parser::parse_type_ptr() {
   return finish(n);
 }
 
-// ReferenceType: `&` Lifetime? `mut`? TypeNoBounds
+// ReferenceType: `&` Lifetime? ( `mut` | `pin` ( `mut` | `const` ) )?
+//   TypeNoBounds
 NodeIndex Parser::parse_type_reference() {
   DepthGuard guard(*this);
   NodeIndex n = start_node(NodeKind::TypeReference);
   bump();
   if (peek_lifetime()) add_child(n, parse_lifetime());
-  if (consume_keyword("mut")) ast[n].flags |= kFlagMut;
+  consume_reference_mutability(n);
   add_child(n, parse_type_no_bounds());
   return finish(n);
+}
+
+// `mut`, `pin mut` or `pin const` after a reference's `&` (and lifetime),
+// in types and expressions alike.
+void Parser::consume_reference_mutability(NodeIndex reference) {
+  if (peek_keyword("pin") &&
+      (peek_keyword("mut", 1) || peek_keyword("const", 1)))
+    bump();
+  else if (!peek_keyword("mut"))
+    return;
+  if (text(bump_token()) == "mut") ast[reference].flags |= kFlagMut;
 }
 
 // TypePath | MacroInvocation | TraitObjectType (first bound a path)
@@ -538,10 +572,16 @@ NodeIndex Parser::parse_lifetime_param() {
   return finish(n);
 }
 
-// ForLifetimes: `for` `<` ( LifetimeParam `,` )* LifetimeParam? `>`
+// ForLifetimes: `for` GenericLifetimes
 NodeIndex Parser::parse_bound_lifetimes() {
   NodeIndex n = start_node(NodeKind::BoundLifetimes);
   parse_keyword("for");
+  parse_lifetime_param_list(n);
+  return finish(n);
+}
+
+// GenericLifetimes: `<` ( LifetimeParam `,` )* LifetimeParam? `>`
+void Parser::parse_lifetime_param_list(NodeIndex n) {
   parse_punct('<');
   while (!peek_punct('>')) {
     add_child(n, parse_lifetime_param());
@@ -549,7 +589,6 @@ NodeIndex Parser::parse_bound_lifetimes() {
     if (peek_punct('>')) ast[n].flags |= kFlagTrailingSep;
   }
   parse_punct('>');
-  return finish(n);
 }
 
 // Records one element of a bound list in the node and/or the vector.
@@ -606,17 +645,21 @@ NodeIndex Parser::parse_bound() {
   return finish(n);
 }
 
-// TraitBound: ForLifetimes? ( `~`? `const` )? `async`? `?`? TypePath
+// TraitBound: ForLifetimes? ( `[` `const` `]` | `~`? `const` )? `async`?
+//   ( `?` | `!` )? TypePath
 void Parser::parse_trait_bound(NodeIndex bound) {
   if (peek_keyword("for")) add_child(bound, parse_bound_lifetimes());
   if (peek_punct('~') && peek_keyword("const", 1))
     bump_n(2);
-  else
-    consume_keyword("const");
-  if (peek_keyword("async") &&
-      (peek_path_start(1) || peek_punct('?', 1) || peek_keyword("for", 1)))
+  else if (!consume_keyword("const") && peek_const_brackets())
     bump();
-  if (consume_punct('?')) ast[bound].flags |= kFlagMaybe;
+  if (peek_keyword("async") && (peek_path_start(1) || peek_punct('?', 1) ||
+                                peek_punct('!', 1) || peek_keyword("for", 1)))
+    bump();
+  if (consume_punct('?'))
+    ast[bound].flags |= kFlagMaybe;
+  else
+    consume_punct('!');
   // `?for<'a> Trait` is taken as written.
   if (peek_keyword("for") && ast[bound].child == kNone)
     add_child(bound, parse_bound_lifetimes());

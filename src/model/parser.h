@@ -234,6 +234,9 @@ class Parser {
   NodeIndex parse_type_group(bool allow_plus);
   NodeIndex parse_type_ptr();
   NodeIndex parse_type_reference();
+  NodeIndex parse_type_unsafe_binder();
+  // `mut`, `pin mut`, `pin const` or nothing; `mut` sets kFlagMut.
+  void consume_reference_mutability(NodeIndex reference);
   // Path types, macro types and bare trait objects that start with a path.
   NodeIndex parse_type_path_like(bool allow_plus);
   // `impl` or `dyn` followed by bounds.
@@ -261,6 +264,8 @@ class Parser {
   // A segment or a leading `::`.
   bool peek_path_start(uint32_t k = 0) const;
   bool peek_bound_start(uint32_t k = 0) const;
+  // `[const]`: a bracket group holding only `const`.
+  bool peek_const_brackets(uint32_t k = 0) const;
   NodeIndex parse_angle_args();
   NodeIndex parse_generic_arg();
   NodeIndex parse_paren_args();
@@ -276,6 +281,8 @@ class Parser {
   void parse_trait_bound(NodeIndex bound);
   NodeIndex parse_bound_use();
   NodeIndex parse_bound_lifetimes();  // for<'a, 'b>
+  // `<'a, 'b>` into the binder node `n`.
+  void parse_lifetime_param_list(NodeIndex n);
   // `+`-separated lifetimes, as `parse_bounds`.
   void parse_lifetime_bounds(NodeIndex parent, Vec<Bound>* out);
   NodeIndex parse_bare_fn(NodeIndex binder);

@@ -75,6 +75,7 @@ void print_where_clause_as_written(const Ast& ast, const WhereClauseDef& w,
 void print_field(const Ast& ast, const FieldDef& f, TokenStream& out) {
   print_attributes(ast, f.attrs, out);
   out.tokens(ast.buf, f.vis);
+  print_token(ast, f.unsafe_tok, out);
   print_token(ast, f.ident, out);
   print_token(ast, f.colon, out);
   print_node(ast, f.ty, out);

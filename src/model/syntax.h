@@ -23,7 +23,7 @@ using NodeIndex = Index<struct NodeIndexTag>;
   X(TypeArray) X(TypeBareFn) X(TypeGroup) X(TypeImplTrait) X(TypeInfer)       \
   X(TypeMacro) X(TypeNever) X(TypeParen) X(TypePath) X(TypePtr)               \
   X(TypeReference) X(TypeSlice) X(TypeTraitObject) X(TypeTuple)               \
-  X(TypeVerbatim)                                                             \
+  X(TypeUnsafeBinder) X(TypeVerbatim)                                         \
   /* Paths */                                                                 \
   X(Path) X(PathSegment) X(QSelf) X(AngleArgs) X(ParenArgs) X(ReturnType)     \
   X(ArgLifetime) X(ArgType) X(ArgConst) X(AssocType) X(AssocConst)            \
@@ -43,7 +43,8 @@ using NodeIndex = Index<struct NodeIndexTag>;
   X(ExprMacro) X(ExprMatch) X(ExprMethodCall) X(ExprParen) X(ExprPath)        \
   X(ExprRange) X(ExprRawAddr) X(ExprReference) X(ExprRepeat) X(ExprReturn)    \
   X(ExprStruct) X(ExprTry) X(ExprTryBlock) X(ExprTuple) X(ExprUnary)          \
-  X(ExprUnsafe) X(ExprWhile) X(ExprYield) X(ExprBecome) X(ExprVerbatim)       \
+  X(ExprUnsafe) X(ExprWhile) X(ExprYield) X(ExprBecome) X(ExprBuiltin)        \
+  X(ExprYeet) X(ExprUse) X(ExprVerbatim)                                      \
   /* Parts of expressions */                                                  \
   X(Block) X(Label) X(FieldValue) X(Arm) X(ClosureParam) X(MethodTurbofish)   \
   /* Statements */                                                            \
@@ -52,7 +53,7 @@ using NodeIndex = Index<struct NodeIndexTag>;
   X(PatIdent) X(PatLit) X(PatMacro) X(PatOr) X(PatParen) X(PatPath)           \
   X(PatRange) X(PatReference) X(PatRest) X(PatSlice) X(PatStruct)             \
   X(PatTuple) X(PatTupleStruct) X(PatType) X(PatWild) X(PatConst)             \
-  X(PatBox) X(PatVerbatim) X(FieldPat)
+  X(PatBox) X(PatNever) X(PatVerbatim) X(FieldPat)
 // clang-format on
 
 enum class NodeKind : uint8_t {
@@ -141,8 +142,9 @@ struct GenericsDef {
 
 struct FieldDef {
   AttributeList attrs;
-  TokenRange vis;            // empty when there is no visibility
-  TokenIndex ident = kNone;  // named fields
+  TokenRange vis;                 // empty when there is no visibility
+  TokenIndex unsafe_tok = kNone;  // `unsafe a: u8` (named fields only)
+  TokenIndex ident = kNone;       // named fields
   TokenIndex colon = kNone;
   NodeIndex ty = kNone;
   TokenIndex eq = kNone;            // a default value's `=`
