@@ -78,3 +78,23 @@ impl Built {
             .unwrap_or_else(|| panic!("unexpected `{} --version`: {}", self.rustc, version))
     }
 }
+
+/// `cargo +nightly` in `dir`, with none of the outer cargo's settings (a
+/// toolchain's rustc, a target directory) leaking into the nightly build.
+pub fn nightly_cargo(dir: &Path) -> Command {
+    let mut cargo = Command::new("cargo");
+    cargo.arg("+nightly").current_dir(dir);
+    for var in [
+        "RUSTC",
+        "RUSTDOC",
+        "RUSTC_WRAPPER",
+        "RUSTFLAGS",
+        "CARGO_TARGET_DIR",
+        "CARGO_BUILD_TARGET_DIR",
+        "RUSTUP_TOOLCHAIN",
+        "CARGO",
+    ] {
+        cargo.env_remove(var);
+    }
+    cargo
+}
