@@ -84,6 +84,13 @@ impl HoldsSecret for NotWipelet {
 #[wipelet(bound = "")]
 struct NoBounds<T: HoldsSecret>(<T as HoldsSecret>::Secret);
 
+// A raw identifier names what the plain one names: `r#T: Wipelet` is
+// inferred from the field `T`.
+#[derive(Wipelet)]
+struct RawParam<r#T> {
+    a: T,
+}
+
 #[derive(Wipelet)]
 enum Either<T, U> {
     Left(T),
@@ -124,6 +131,7 @@ fn generic_items_get_the_bounds_they_need() {
     };
     explicit.wipelet();
     NoBounds::<NotWipelet>(p("unbounded")).wipelet();
+    RawParam { a: p("raw") }.wipelet();
 
     Either::<Probe, Probe>::Left(p("left")).wipelet();
     Either::<Probe, Probe>::Right {
@@ -143,6 +151,7 @@ fn generic_items_get_the_bounds_they_need() {
             "v1",
             "e0",
             "unbounded",
+            "raw",
             "left",
             "right"
         ]
