@@ -588,16 +588,7 @@ void struct_literal_fields(Parser& p, NodeIndex n) {
 // PathExpr, MacroInvocation, StructExpr
 NodeIndex expr_path_like(Parser& p, NodeIndex n, bool no_struct) {
   p.parse_expr_path_into(n);
-  if (p.peek_punct('!') && !p.peek_punct2("!=")) {
-    TokenIndex g = p.peek(1);
-    if (g != kNone && p.tok(g).kind == TokenKind::Group &&
-        p.tok(g).delim != Delimiter::None) {
-      p.ast[n].kind = NodeKind::ExprMacro;
-      p.bump();
-      p.ast[n].set_aux_token(p.bump());
-      return p.finish(n);
-    }
-  }
+  if (p.consume_macro_args(n, NodeKind::ExprMacro)) return n;
   if (!no_struct && p.peek_group(Delimiter::Brace)) {
     p.ast[n].kind = NodeKind::ExprStruct;
     struct_literal_fields(p, n);

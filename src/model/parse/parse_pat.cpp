@@ -154,16 +154,7 @@ NodeIndex pat_path_like(Parser& p, TokenIndex first,
                         const AttributeList& attrs) {
   NodeIndex n = p.start_node_with_attrs(NodeKind::PatPath, first, attrs);
   p.parse_expr_path_into(n);
-  if (p.peek_punct('!')) {
-    TokenIndex g = p.peek(1);
-    if (g != kNone && p.tok(g).kind == TokenKind::Group &&
-        p.tok(g).delim != Delimiter::None) {
-      p.ast[n].kind = NodeKind::PatMacro;
-      p.bump();
-      p.ast[n].set_aux_token(p.bump());
-      return p.finish(n);
-    }
-  }
+  if (p.consume_macro_args(n, NodeKind::PatMacro)) return n;
   if (p.peek_group(Delimiter::Parenthesis)) {
     p.ast[n].kind = NodeKind::PatTupleStruct;
     bool trailing;
@@ -186,8 +177,7 @@ bool peek_binding(const Parser& p) {
   if (p.peek_punct2("::", 1) || p.peek_group(Delimiter::Parenthesis, 1) ||
       p.peek_group(Delimiter::Brace, 1) || range_op_len(p, 1) != 0)
     return false;
-  return !(p.peek_punct('!', 1) && p.peek(2) != kNone &&
-           p.tok(p.peek(2)).kind == TokenKind::Group);
+  return !p.peek_macro_args(1);
 }
 
 }  // namespace

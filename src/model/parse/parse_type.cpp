@@ -105,8 +105,7 @@ NodeIndex Parser::parse_type_keyword(bool allow_plus) {
     return parse_type_bounded(NodeKind::TypeImplTrait, allow_plus);
   // `dyn!(...)` is a macro where `dyn` is a name (edition 2015).
   if (w == "dyn" && peek_bound_start(1) && !peek_keyword("use", 1) &&
-      !(peek_punct('!', 1) && peek(2) != kNone &&
-        tok(peek(2)).kind == TokenKind::Group))
+      !peek_macro_args(1))
     return parse_type_bounded(NodeKind::TypeTraitObject, allow_plus);
   if (w == "unsafe" && peek_punct('<', 1)) return parse_type_unsafe_binder();
   if (w == "fn" || w == "unsafe" || w == "extern") return parse_bare_fn(kNone);
@@ -266,16 +265,9 @@ void Parser::consume_reference_mutability(NodeIndex reference) {
 // TypePath | MacroInvocation | TraitObjectType (first bound a path)
 NodeIndex Parser::parse_type_path_like(bool allow_plus) {
   NodeIndex path = parse_type_path();
-  TokenIndex first = ast[path].first;
-  if (peek_punct('!') && peek(1) != kNone &&
-      tok(peek(1)).kind == TokenKind::Group) {
-    NodeIndex m = start_node_at(NodeKind::TypeMacro, first);
-    add_child(m, path);
-    bump_n(2);
-    return finish(m);
-  }
-  NodeIndex n = start_node_at(NodeKind::TypePath, first);
+  NodeIndex n = start_node_at(NodeKind::TypePath, ast[path].first);
   add_child(n, path);
+  if (consume_macro_args(n, NodeKind::TypeMacro)) return n;
   finish(n);
   if (!allow_plus || !peek_punct('+')) return n;
   // `Trait + Send`: the same children make a trait bound.
@@ -374,6 +366,22 @@ NodeIndex Parser::parse_return_type() {
 }
 
 // ---- Paths ------------------------------------------------------------------
+
+bool Parser::peek_macro_args(uint32_t k) const {
+  TokenIndex g = peek(k + 1);
+  return peek_punct('!', k) && g != kNone && tok(g).kind == TokenKind::Group &&
+         tok(g).delim != Delimiter::None;
+}
+
+// MacroInvocation: SimplePath `!` DelimTokenTree, after the path
+bool Parser::consume_macro_args(NodeIndex n, NodeKind kind) {
+  if (!peek_macro_args()) return false;
+  bump();
+  ast[n].kind = kind;
+  ast[n].set_aux_token(bump());
+  finish(n);
+  return true;
+}
 
 // TypePath: `::`? TypePathSegment ( `::` TypePathSegment )*
 NodeIndex Parser::parse_type_path() { return parse_path(false); }

@@ -247,6 +247,14 @@ class Parser {
   void parse_more_bounds(NodeIndex object, bool allow_plus);
   // Types separated by `,` to the end of the group; true on a trailing `,`.
   bool parse_type_list(NodeIndex parent);
+  // `!` and a delimited group at the k-th tree: a macro invocation's
+  // arguments after its path (an invisible group holds a fragment, never
+  // the arguments).
+  bool peek_macro_args(uint32_t k = 0) const;
+  // After the path that `n` holds: the arguments of a macro invocation,
+  // which make `n` a finished node of `kind` whose aux is their group;
+  // false, consuming nothing, when none follow.
+  bool consume_macro_args(NodeIndex n, NodeKind kind);
   // Path in type position (generic arguments without turbofish).
   NodeIndex parse_type_path();
   // Path in expression position (generic arguments need `::<`).

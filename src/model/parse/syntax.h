@@ -85,7 +85,8 @@ struct Node {
   NodeIndex last_child;  // last child, or kNone
   NodeIndex next;        // next sibling, or kNone
   // Kind-specific: TypePath/ExprPath/PatPath with a qualified self: the
-  // number of leading path segments inside `<...>`; MetaList: the group
+  // number of leading path segments inside `<...>`; MetaList and the macro
+  // invocations (ExprMacro, PatMacro, TypeMacro, StmtMacro): the group
   // token; ExprLit, PatLit: the literal token.
   uint32_t aux;
 
