@@ -15,6 +15,7 @@ namespace expr_forms {
 //   ( Expr | `->` TypeNoBounds BlockExpr )
 // ClosureParam: OuterAttribute* PatternNoTopAlt ( `:` Type )?
 NodeIndex expr_closure(Parser& p, NodeIndex n, bool no_struct) {
+  p.ast[n].kind = NodeKind::ExprClosure;
   if (p.peek_keyword("for")) p.add_child(n, p.parse_bound_lifetimes());
   p.consume_keyword("async");
   if (!p.consume_keyword("move")) p.consume_keyword("use");
@@ -53,6 +54,7 @@ NodeIndex expr_closure(Parser& p, NodeIndex n, bool no_struct) {
 // IfExpr: `if` Condition Block ( `else` ( Block | IfExpr ) )?
 // An `else if` chain is read in a loop; each `if` nests in the one before.
 NodeIndex expr_if(Parser& p, NodeIndex n) {
+  p.ast[n].kind = NodeKind::ExprIf;
   NodeIndex cur = n;
   p.bump();
   for (;;) {
@@ -117,6 +119,7 @@ bool could_be_never(const Ast& ast, NodeIndex pat) {
 // an arm whose pattern can be a never pattern may have no body.
 NodeIndex expr_match(Parser& p, NodeIndex n) {
   Parser::DepthGuard guard(p);
+  p.ast[n].kind = NodeKind::ExprMatch;
   p.bump();
   p.add_child(n, expr_full(p, true));
   TokenIndex g = p.parse_group(Delimiter::Brace);

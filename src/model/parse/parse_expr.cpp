@@ -533,6 +533,7 @@ NodeIndex expr_paren(Parser& p, NodeIndex n) {
 
 // `[ Expr, ... ]` or `[ Expr ; Expr ]`
 NodeIndex expr_array(Parser& p, NodeIndex n) {
+  p.ast[n].kind = NodeKind::ExprArray;
   TokenIndex g = p.bump();
   p.in_group(g, [&] {
     if (p.at_end()) return;
@@ -587,6 +588,7 @@ void struct_literal_fields(Parser& p, NodeIndex n) {
 
 // PathExpr, MacroInvocation, StructExpr
 NodeIndex expr_path_like(Parser& p, NodeIndex n, bool no_struct) {
+  p.ast[n].kind = NodeKind::ExprPath;
   p.parse_expr_path_into(n);
   if (p.consume_macro_args(n, NodeKind::ExprMacro)) return n;
   if (!no_struct && p.peek_group(Delimiter::Brace)) {
@@ -601,6 +603,7 @@ NodeIndex expr_path_like(Parser& p, NodeIndex n, bool no_struct) {
 //   | ( `wrap_binder` | `unwrap_binder` ) `(` Expr ( `,` Type )? `,`? `)` )
 // FieldPath: Member ( `.` Member )*, where `0.1` arrives as one float.
 NodeIndex expr_builtin(Parser& p, NodeIndex n) {
+  p.ast[n].kind = NodeKind::ExprBuiltin;
   p.bump_n(2);
   TokenIndex name = p.parse_any_ident();
   StrView form = p.text(name);
@@ -638,6 +641,7 @@ NodeIndex expr_builtin(Parser& p, NodeIndex n) {
 // and `||`, which join it to the rest of a condition.
 NodeIndex expr_let(Parser& p, NodeIndex n, bool no_struct) {
   Parser::DepthGuard guard(p);
+  p.ast[n].kind = NodeKind::ExprLet;
   p.bump();
   p.add_child(n, p.parse_pat());
   p.parse_punct('=');
@@ -645,126 +649,170 @@ NodeIndex expr_let(Parser& p, NodeIndex n, bool no_struct) {
   return p.finish(n);
 }
 
+// LiteralExpr, including `true` and `false`
+NodeIndex expr_lit(Parser& p, NodeIndex n, bool) {
+  p.ast[n].kind = NodeKind::ExprLit;
+  p.ast[n].set_aux_token(p.bump_token());
+  return p.finish(n);
+}
+
+// UnderscoreExpr: `_`
+NodeIndex expr_infer(Parser& p, NodeIndex n, bool) {
+  p.ast[n].kind = NodeKind::ExprInfer;
+  p.bump();
+  return p.finish(n);
+}
+
+// `( ... )`, `[ ... ]`, a block, or a macro's fragment in an invisible group.
+NodeIndex expr_delimited(Parser& p, NodeIndex n) {
+  TokenIndex t = p.pos;
+  switch (p.tok(t).delim) {
+    case Delimiter::Parenthesis:
+      return expr_paren(p, n);
+    case Delimiter::Bracket:
+      return expr_array(p, n);
+    case Delimiter::Brace:
+      p.ast[n].kind = NodeKind::ExprBlock;
+      p.add_child(n, p.parse_block());
+      return p.finish(n);
+    case Delimiter::None:
+      break;
+  }
+  p.ast[n].kind = NodeKind::ExprGroup;
+  p.bump();
+  p.in_group(t, [&] { p.add_child(n, expr_full(p, false)); });
+  return p.finish(n);
+}
+
+// YeetExpr: `do` `yeet` Expr?
+NodeIndex expr_yeet(Parser& p, NodeIndex n, bool no_struct) {
+  if (!p.peek_keyword("yeet", 1)) return kNone;
+  p.ast[n].kind = NodeKind::ExprYeet;
+  p.bump_n(2);
+  if (can_begin_expr(p, no_struct)) p.add_child(n, expr_full(p, no_struct));
+  return p.finish(n);
+}
+
+// ReturnExpr: `return` Expr?   YieldExpr: `yield` Expr?
+// BecomeExpr: `become` Expr
+NodeIndex expr_return(Parser& p, NodeIndex n, bool no_struct) {
+  StrView w = p.token_text();
+  p.ast[n].kind = w == "return"  ? NodeKind::ExprReturn
+                  : w == "yield" ? NodeKind::ExprYield
+                                 : NodeKind::ExprBecome;
+  p.bump();
+  if (w == "become" || can_begin_expr(p, no_struct))
+    p.add_child(n, expr_full(p, no_struct));
+  return p.finish(n);
+}
+
+// BreakExpr: `break` Lifetime? Expr?   ContinueExpr: `continue` Lifetime?
+NodeIndex expr_break(Parser& p, NodeIndex n, bool no_struct) {
+  bool is_break = p.token_text() == "break";
+  p.ast[n].kind = is_break ? NodeKind::ExprBreak : NodeKind::ExprContinue;
+  p.bump();
+  if (p.peek_lifetime()) p.add_child(n, p.parse_lifetime());
+  if (is_break && can_begin_expr(p, no_struct))
+    p.add_child(n, expr_full(p, no_struct));
+  return p.finish(n);
+}
+
+// The forms that start with a word, each given the node and `no_struct`;
+// one answers kNone when the words after it start none of its forms.
+struct KeywordForm {
+  const char* word;
+  NodeIndex (*form)(Parser& p, NodeIndex n, bool no_struct);
+};
+
+const KeywordForm kKeywordForms[] = {
+    {"true", expr_lit},
+    {"false", expr_lit},
+    {"_", expr_infer},
+    {"if", [](Parser& p, NodeIndex n, bool) { return expr_if(p, n); }},
+    {"match", [](Parser& p, NodeIndex n, bool) { return expr_match(p, n); }},
+    {"loop",
+     [](Parser& p, NodeIndex n, bool) { return expr_loop(p, n, false); }},
+    {"while",
+     [](Parser& p, NodeIndex n, bool) { return expr_loop(p, n, false); }},
+    {"for",
+     [](Parser& p, NodeIndex n, bool no_struct) {
+       // `for<'a> |x| ...` is a closure.
+       return p.peek_punct('<', 1) ? expr_closure(p, n, no_struct)
+                                   : expr_loop(p, n, false);
+     }},
+    {"unsafe",
+     [](Parser& p, NodeIndex n, bool) {
+       return expr_keyword_block(p, n, NodeKind::ExprUnsafe, 1);
+     }},
+    {"const",
+     [](Parser& p, NodeIndex n, bool) {
+       return p.peek_group(Delimiter::Brace, 1)
+                  ? expr_keyword_block(p, n, NodeKind::ExprConst, 1)
+                  : kNone;
+     }},
+    {"try",
+     [](Parser& p, NodeIndex n, bool) {
+       return p.peek_group(Delimiter::Brace, 1)
+                  ? expr_keyword_block(p, n, NodeKind::ExprTryBlock, 1)
+                  : kNone;
+     }},
+    {"async",
+     [](Parser& p, NodeIndex n, bool no_struct) {
+       if (p.peek_group(Delimiter::Brace, 1))
+         return expr_keyword_block(p, n, NodeKind::ExprAsync, 1);
+       if (p.peek_keyword("move", 1) && p.peek_group(Delimiter::Brace, 2))
+         return expr_keyword_block(p, n, NodeKind::ExprAsync, 2);
+       return p.peek_punct('|', 1) || p.peek_keyword("move", 1) ||
+                      p.peek_keyword("use", 1)
+                  ? expr_closure(p, n, no_struct)
+                  : kNone;
+     }},
+    {"move", expr_closure},
+    {"use",
+     [](Parser& p, NodeIndex n, bool no_struct) {
+       return p.peek_punct('|', 1) ? expr_closure(p, n, no_struct) : kNone;
+     }},
+    {"let", expr_let},
+    {"builtin",
+     [](Parser& p, NodeIndex n, bool) {
+       return p.peek_punct('#', 1) ? expr_builtin(p, n) : kNone;
+     }},
+    {"do", expr_yeet},
+    {"return", expr_return},
+    {"yield", expr_return},
+    {"become", expr_return},
+    {"break", expr_break},
+    {"continue", expr_break},
+};
+
+// PrimaryExpr: the form that the token at the cursor starts, with the
+// look-ahead of a few forms. `n` takes the attributes read before it; each
+// form gives it its kind.
 NodeIndex expr_primary(Parser& p, TokenIndex first, const AttributeList& attrs,
                        bool no_struct) {
-  // The kind is set by each form below.
   NodeIndex n = p.start_node_with_attrs(NodeKind::ExprVerbatim, first, attrs);
   if (p.at_end()) p.fail("expected an expression");
   // A literal first: a macro's one-literal fragment is a literal too.
-  if (p.peek_literal()) {
-    p.ast[n].kind = NodeKind::ExprLit;
-    p.ast[n].set_aux_token(p.bump_token());
-    return p.finish(n);
-  }
+  if (p.peek_literal()) return expr_lit(p, n, no_struct);
   // A label before the groups: a lifetime fragment is one.
   uint32_t lifetime = p.lifetime_trees();
   if (lifetime != 0 && p.peek_punct(':', lifetime) &&
       !p.peek_punct2("::", lifetime))
     return expr_loop(p, n, true);
-  TokenIndex t = p.pos;
-  const Token& k = p.tok(t);
-  if (k.kind == TokenKind::Group) {
-    switch (k.delim) {
-      case Delimiter::Parenthesis:
-        return expr_paren(p, n);
-      case Delimiter::Bracket:
-        p.ast[n].kind = NodeKind::ExprArray;
-        return expr_array(p, n);
-      case Delimiter::Brace:
-        p.ast[n].kind = NodeKind::ExprBlock;
-        p.add_child(n, p.parse_block());
-        return p.finish(n);
-      case Delimiter::None: {
-        p.ast[n].kind = NodeKind::ExprGroup;
-        p.bump();
-        p.in_group(t, [&] { p.add_child(n, expr_full(p, false)); });
-        return p.finish(n);
-      }
+  TokenKind kind = p.tok(p.pos).kind;
+  if (kind == TokenKind::Group) return expr_delimited(p, n);
+  if (p.peek_punct('|')) return expr_closure(p, n, no_struct);
+  if (p.peek_punct('<') || p.peek_punct2("::"))
+    return expr_path_like(p, n, no_struct);
+  if (kind == TokenKind::Ident) {
+    StrView w = p.text(p.pos);
+    for (const KeywordForm& f : kKeywordForms) {
+      if (w != f.word) continue;
+      NodeIndex e = f.form(p, n, no_struct);
+      if (e != kNone) return e;
+      break;
     }
-  }
-  if (p.peek_punct('|')) {
-    p.ast[n].kind = NodeKind::ExprClosure;
-    return expr_closure(p, n, no_struct);
-  }
-  if (p.peek_punct('<') || p.peek_punct2("::")) {
-    p.ast[n].kind = NodeKind::ExprPath;
-    return expr_path_like(p, n, no_struct);
-  }
-  if (k.kind != TokenKind::Ident) p.fail("expected an expression");
-  StrView w = p.text(t);
-  if (w == "true" || w == "false") {
-    p.ast[n].kind = NodeKind::ExprLit;
-    p.ast[n].set_aux_token(p.bump());
-    return p.finish(n);
-  }
-  if (w == "_") {
-    p.ast[n].kind = NodeKind::ExprInfer;
-    p.bump();
-    return p.finish(n);
-  }
-  bool brace1 = p.peek_group(Delimiter::Brace, 1);
-  if (w == "if") {
-    p.ast[n].kind = NodeKind::ExprIf;
-    return expr_if(p, n);
-  }
-  if (w == "match") {
-    p.ast[n].kind = NodeKind::ExprMatch;
-    return expr_match(p, n);
-  }
-  if (w == "loop" || w == "while" || (w == "for" && !p.peek_punct('<', 1)))
-    return expr_loop(p, n, false);
-  if (w == "unsafe") return expr_keyword_block(p, n, NodeKind::ExprUnsafe, 1);
-  if (w == "const" && brace1)
-    return expr_keyword_block(p, n, NodeKind::ExprConst, 1);
-  if (w == "try" && brace1)
-    return expr_keyword_block(p, n, NodeKind::ExprTryBlock, 1);
-  if (w == "async" && brace1)
-    return expr_keyword_block(p, n, NodeKind::ExprAsync, 1);
-  if (w == "async" && p.peek_keyword("move", 1) &&
-      p.peek_group(Delimiter::Brace, 2))
-    return expr_keyword_block(p, n, NodeKind::ExprAsync, 2);
-  if (w == "move" || w == "for" || (w == "use" && p.peek_punct('|', 1)) ||
-      (w == "async" && (p.peek_punct('|', 1) || p.peek_keyword("move", 1) ||
-                        p.peek_keyword("use", 1)))) {
-    p.ast[n].kind = NodeKind::ExprClosure;
-    return expr_closure(p, n, no_struct);
-  }
-  if (w == "let") {
-    p.ast[n].kind = NodeKind::ExprLet;
-    return expr_let(p, n, no_struct);
-  }
-  if (w == "builtin" && p.peek_punct('#', 1)) {
-    p.ast[n].kind = NodeKind::ExprBuiltin;
-    return expr_builtin(p, n);
-  }
-  if (w == "do" && p.peek_keyword("yeet", 1)) {
-    // YeetExpr: `do` `yeet` Expr?
-    p.ast[n].kind = NodeKind::ExprYeet;
-    p.bump_n(2);
-    if (can_begin_expr(p, no_struct)) p.add_child(n, expr_full(p, no_struct));
-    return p.finish(n);
-  }
-  if (w == "return" || w == "yield" || w == "become") {
-    p.ast[n].kind = w == "return"  ? NodeKind::ExprReturn
-                    : w == "yield" ? NodeKind::ExprYield
-                                   : NodeKind::ExprBecome;
-    p.bump();
-    if (w == "become" || can_begin_expr(p, no_struct))
-      p.add_child(n, expr_full(p, no_struct));
-    return p.finish(n);
-  }
-  if (w == "break" || w == "continue") {
-    bool is_break = w == "break";
-    p.ast[n].kind = is_break ? NodeKind::ExprBreak : NodeKind::ExprContinue;
-    p.bump();
-    if (p.peek_lifetime()) p.add_child(n, p.parse_lifetime());
-    if (is_break && can_begin_expr(p, no_struct))
-      p.add_child(n, expr_full(p, no_struct));
-    return p.finish(n);
-  }
-  if (p.peek_path_segment()) {
-    p.ast[n].kind = NodeKind::ExprPath;
-    return expr_path_like(p, n, no_struct);
+    if (p.peek_path_segment()) return expr_path_like(p, n, no_struct);
   }
   p.fail("expected an expression");
 }

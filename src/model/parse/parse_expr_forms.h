@@ -21,7 +21,8 @@ NodeIndex expr_stmt(Parser& p, TokenIndex first, const AttributeList& attrs,
 // does (left-recursive forms).
 NodeIndex wrap(Parser& p, NodeKind kind, NodeIndex inner);
 
-// parse_block.cpp; each gets the node begun by `expr_primary`.
+// parse_block.cpp; each gets the node begun by `expr_primary` and gives it
+// its kind.
 NodeIndex expr_closure(Parser& p, NodeIndex n, bool no_struct);
 NodeIndex expr_if(Parser& p, NodeIndex n);
 NodeIndex expr_match(Parser& p, NodeIndex n);
