@@ -1,86 +1,86 @@
-// Expressions with blocks (closures, `if`, `match`, loops, `unsafe`,
-// `async`, `const` and `try` blocks), blocks and statements.
+// ExpressionWithBlock (closures, `if`, `match`, loops, `unsafe`, `async`,
+// `const` and `try` blocks), blocks and statements.
 //
-// Nesting goes through productions with a `DepthGuard` (`expr_match`,
-// `parse_block` here; `expr_full` and `expr_let` in parse_expr.cpp), and an
-// `else if` chain is read in a loop.
-#include "model/parse/parse_expr_forms.h"
+// Nesting goes through productions with a `DepthGuard` (`parse_expr_match`,
+// `parse_block` here; `parse_expr_full` and `parse_expr_let` in
+// parse_expr.cpp), and an `else if` chain is read in a loop.
+#include "model/parse/parser.h"
 
 namespace wl {
-
-namespace expr_forms {
 
 // ClosureExpr: ForLifetimes? `async`? ( `move` | `use` )?
 //   ( `||` | `|` Params `|` )
 //   ( Expr | `->` TypeNoBounds BlockExpr )
 // ClosureParam: OuterAttribute* PatternNoTopAlt ( `:` Type )?
-NodeIndex expr_closure(Parser& p, NodeIndex n, bool no_struct) {
-  p.ast[n].kind = NodeKind::ExprClosure;
-  if (p.peek_keyword("for")) p.add_child(n, p.parse_bound_lifetimes());
-  p.consume_keyword("async");
-  if (!p.consume_keyword("move")) p.consume_keyword("use");
-  if (p.peek_punct2("||")) {
-    p.bump_n(2);
+NodeIndex Parser::parse_expr_closure(NodeIndex n, bool no_struct) {
+  ast[n].kind = NodeKind::ExprClosure;
+  if (peek_keyword("for")) add_child(n, parse_bound_lifetimes());
+  consume_keyword("async");
+  if (!consume_keyword("move")) consume_keyword("use");
+  if (peek_punct2("||")) {
+    bump_n(2);
   } else {
-    p.parse_punct('|');
-    while (!p.peek_punct('|')) {
-      TokenIndex first = p.pos;
+    parse_punct('|');
+    while (!peek_punct('|')) {
+      TokenIndex first = pos;
       AttributeList attrs;
-      p.parse_outer_attributes(attrs);
+      parse_outer_attributes(attrs);
       NodeIndex param =
-          p.start_node_with_attrs(NodeKind::ClosureParam, first, attrs);
-      p.add_child(param, p.parse_pat_no_top_alt());
-      if (p.peek_punct(':') && !p.peek_punct2("::")) {
-        p.bump();
-        p.add_child(param, p.parse_type());
+          start_node_with_attrs(NodeKind::ClosureParam, first, attrs);
+      add_child(param, parse_pat_no_top_alt());
+      if (peek_punct(':') && !peek_punct2("::")) {
+        bump();
+        add_child(param, parse_type());
       }
-      p.add_child(n, p.finish(param));
-      if (!p.consume_punct(',')) break;
+      add_child(n, finish(param));
+      if (!consume_punct(',')) break;
     }
-    p.parse_punct('|');
+    parse_punct('|');
   }
-  if (p.peek_punct2("->")) {
-    p.bump_n(2);
-    p.add_child(n, p.parse_type_no_bounds());
-    NodeIndex body = p.start_node(NodeKind::ExprBlock);
-    p.add_child(body, p.parse_block());
-    p.add_child(n, p.finish(body));
+  if (peek_punct2("->")) {
+    bump_n(2);
+    add_child(n, parse_type_no_bounds());
+    NodeIndex body = start_node(NodeKind::ExprBlock);
+    add_child(body, parse_block());
+    add_child(n, finish(body));
   } else {
-    p.add_child(n, expr_full(p, no_struct));
+    add_child(n, parse_expr_full(no_struct));
   }
-  return p.finish(n);
+  return finish(n);
 }
 
 // IfExpr: `if` Condition Block ( `else` ( Block | IfExpr ) )?
 // An `else if` chain is read in a loop; each `if` nests in the one before.
-NodeIndex expr_if(Parser& p, NodeIndex n) {
-  p.ast[n].kind = NodeKind::ExprIf;
+NodeIndex Parser::parse_expr_if(NodeIndex n) {
+  ast[n].kind = NodeKind::ExprIf;
   NodeIndex cur = n;
-  p.bump();
+  bump();
   for (;;) {
-    p.add_child(cur, expr_full(p, true));
-    p.add_child(cur, p.parse_block());
-    if (!p.consume_keyword("else")) break;
-    if (p.peek_keyword("if")) {
-      NodeIndex next = p.start_node(NodeKind::ExprIf);
-      p.bump();
-      p.add_child(cur, next);
+    add_child(cur, parse_expr_full(true));
+    add_child(cur, parse_block());
+    if (!consume_keyword("else")) break;
+    if (peek_keyword("if")) {
+      NodeIndex next = start_node(NodeKind::ExprIf);
+      bump();
+      add_child(cur, next);
       cur = next;
       continue;
     }
-    NodeIndex block = p.start_node(NodeKind::ExprBlock);
-    p.add_child(block, p.parse_block());
-    p.add_child(cur, p.finish(block));
+    NodeIndex block = start_node(NodeKind::ExprBlock);
+    add_child(block, parse_block());
+    add_child(cur, finish(block));
     break;
   }
   // The whole chain ends here.
   for (NodeIndex m = n; m != kNone;) {
-    p.ast[m].end = p.pos;
-    NodeIndex last = p.ast[m].last_child;
-    m = p.ast[last].kind == NodeKind::ExprIf ? last : kNone;
+    ast[m].end = pos;
+    NodeIndex last = ast[m].last_child;
+    m = ast[last].kind == NodeKind::ExprIf ? last : kNone;
   }
   return n;
 }
+
+namespace {
 
 // Whether a pattern may be a never pattern, which lets its arm go without a
 // body: it holds `!` or a macro, and where it has alternatives, each does.
@@ -113,85 +113,88 @@ bool could_be_never(const Ast& ast, NodeIndex pat) {
   return all;
 }
 
+}  // namespace
+
 // MatchExpr: `match` Scrutinee `{` InnerAttribute* MatchArm* `}`
 // MatchArm: OuterAttribute* Pattern ( `if` Expr )? ( `=>` Expr )? `,`?
 // The `,` may be left out after a block-like body and after the last arm;
 // an arm whose pattern can be a never pattern may have no body.
-NodeIndex expr_match(Parser& p, NodeIndex n) {
-  Parser::DepthGuard guard(p);
-  p.ast[n].kind = NodeKind::ExprMatch;
-  p.bump();
-  p.add_child(n, expr_full(p, true));
-  TokenIndex g = p.parse_group(Delimiter::Brace);
-  p.in_group(g, [&] {
-    while (p.peek_punct('#') && p.peek_punct('!', 1))
-      p.add_child(n, p.parse_attribute());
-    while (!p.at_end()) {
-      TokenIndex first = p.pos;
+NodeIndex Parser::parse_expr_match(NodeIndex n) {
+  DepthGuard guard(*this);
+  ast[n].kind = NodeKind::ExprMatch;
+  bump();
+  add_child(n, parse_expr_full(true));
+  TokenIndex g = parse_group(Delimiter::Brace);
+  in_group(g, [&] {
+    while (peek_punct('#') && peek_punct('!', 1))
+      add_child(n, parse_attribute());
+    while (!at_end()) {
+      TokenIndex first = pos;
       AttributeList attrs;
-      p.parse_outer_attributes(attrs);
-      NodeIndex arm = p.start_node_with_attrs(NodeKind::Arm, first, attrs);
-      p.add_child(arm, p.parse_pat());
-      if (p.consume_keyword("if")) p.add_child(arm, expr_full(p, false));
-      if (!p.peek_punct2("=>") && (p.at_end() || p.peek_punct(',')) &&
-          could_be_never(p.ast, p.ast[arm].last_child)) {
-        p.consume_punct(',');
-        p.add_child(n, p.finish(arm));
+      parse_outer_attributes(attrs);
+      NodeIndex arm = start_node_with_attrs(NodeKind::Arm, first, attrs);
+      add_child(arm, parse_pat());
+      if (consume_keyword("if")) add_child(arm, parse_expr_full(false));
+      if (!peek_punct2("=>") && (at_end() || peek_punct(',')) &&
+          could_be_never(ast, ast[arm].last_child)) {
+        consume_punct(',');
+        add_child(n, finish(arm));
         continue;
       }
-      p.parse_punct2("=>");
-      TokenIndex body_first = p.pos;
+      parse_punct2("=>");
+      TokenIndex body_first = pos;
       AttributeList body_attrs;
-      p.parse_outer_attributes(body_attrs);
+      parse_outer_attributes(body_attrs);
       bool complete = false;
-      p.add_child(arm, expr_stmt(p, body_first, body_attrs, complete));
-      if (!p.consume_punct(',') && !complete && !p.at_end())
-        p.fail_missing(",");
-      p.add_child(n, p.finish(arm));
+      add_child(arm, parse_expr_stmt(body_first, body_attrs, complete));
+      if (!consume_punct(',') && !complete && !at_end()) fail_missing(",");
+      add_child(n, finish(arm));
     }
   });
-  return p.finish(n);
+  return finish(n);
 }
 
 // Label: Lifetime `:`
-NodeIndex label(Parser& p) {
-  NodeIndex n = p.start_node(NodeKind::Label);
-  p.add_child(n, p.parse_lifetime());
-  p.parse_punct(':');
-  return p.finish(n);
+NodeIndex Parser::parse_label() {
+  NodeIndex n = start_node(NodeKind::Label);
+  add_child(n, parse_lifetime());
+  parse_punct(':');
+  return finish(n);
 }
 
 // LoopExpr: Label? ( `loop` Block | `while` Condition Block |
 //   `for` Pattern `in` Expr Block | Block )
-NodeIndex expr_loop(Parser& p, NodeIndex n, bool labeled) {
-  if (labeled) p.add_child(n, label(p));
-  if (p.consume_keyword("loop")) {
-    p.ast[n].kind = NodeKind::ExprLoop;
-  } else if (p.consume_keyword("while")) {
-    p.ast[n].kind = NodeKind::ExprWhile;
-    p.add_child(n, expr_full(p, true));
-  } else if (p.consume_keyword("for")) {
-    p.ast[n].kind = NodeKind::ExprForLoop;
-    p.add_child(n, p.parse_pat());
-    p.parse_keyword("in");
-    p.add_child(n, expr_full(p, true));
-  } else if (p.peek_group(Delimiter::Brace)) {
-    p.ast[n].kind = NodeKind::ExprBlock;
+NodeIndex Parser::parse_expr_loop(NodeIndex n, bool labeled) {
+  if (labeled) add_child(n, parse_label());
+  if (consume_keyword("loop")) {
+    ast[n].kind = NodeKind::ExprLoop;
+  } else if (consume_keyword("while")) {
+    ast[n].kind = NodeKind::ExprWhile;
+    add_child(n, parse_expr_full(true));
+  } else if (consume_keyword("for")) {
+    ast[n].kind = NodeKind::ExprForLoop;
+    add_child(n, parse_pat());
+    parse_keyword("in");
+    add_child(n, parse_expr_full(true));
+  } else if (peek_group(Delimiter::Brace)) {
+    ast[n].kind = NodeKind::ExprBlock;
   } else {
-    p.fail_expected("`loop`, `while`, `for` or a block after a label");
+    fail_expected("`loop`, `while`, `for` or a block after a label");
   }
-  p.add_child(n, p.parse_block());
-  return p.finish(n);
+  add_child(n, parse_block());
+  return finish(n);
 }
 
 // `unsafe`, `async`, `async move`, `const`, `try` before a block.
-NodeIndex expr_keyword_block(Parser& p, NodeIndex n, NodeKind kind,
-                             uint32_t words) {
-  p.ast[n].kind = kind;
-  p.bump_n(words);
-  p.add_child(n, p.parse_block());
-  return p.finish(n);
+NodeIndex Parser::parse_expr_keyword_block(NodeIndex n, NodeKind kind,
+                                           uint32_t words) {
+  ast[n].kind = kind;
+  bump_n(words);
+  add_child(n, parse_block());
+  return finish(n);
 }
+
+namespace {
 
 // `let` or `super let` at the cursor.
 bool peek_let(const Parser& p) {
@@ -250,59 +253,63 @@ bool item_ends_with_semi(const Parser& p) {
          c.peek_keyword("type");
 }
 
+}  // namespace
+
 // Moves past an item's tokens: to its `;`, or to a brace group outside
 // angle brackets (a body), whichever comes first.
-void skip_item(Parser& p) {
-  bool semi_only = item_ends_with_semi(p);
+void Parser::parse_stmt_item_tokens() {
+  bool semi_only = item_ends_with_semi(*this);
   uint32_t angle = 0;
   TokenIndex prev = kNone;
-  while (!p.at_end()) {
-    TokenIndex t = p.pos;
-    const Token& k = p.tok(t);
+  while (!at_end()) {
+    TokenIndex t = pos;
+    const Token& k = tok(t);
     if (k.kind == TokenKind::Punct) {
-      char c = p.ast.buf.punct_char(t);
+      char c = ast.buf.punct_char(t);
       if (c == ';' && (semi_only || angle == 0)) {
-        p.bump();
+        bump();
         return;
       }
-      bool arrow = prev != kNone && p.tok(prev).kind == TokenKind::Punct &&
-                   p.tok(prev).spacing == Spacing::Joint &&
-                   (p.ast.buf.punct_char(prev) == '-' ||
-                    p.ast.buf.punct_char(prev) == '=');
+      bool arrow =
+          prev != kNone && tok(prev).kind == TokenKind::Punct &&
+          tok(prev).spacing == Spacing::Joint &&
+          (ast.buf.punct_char(prev) == '-' || ast.buf.punct_char(prev) == '=');
       if (c == '<') ++angle;
       if (c == '>' && !arrow && angle > 0) --angle;
     } else if (k.kind == TokenKind::Group && k.delim == Delimiter::Brace &&
                !semi_only && angle == 0) {
-      p.bump();
+      bump();
       return;
     }
-    prev = p.bump();
+    prev = bump();
   }
-  p.fail_expected(semi_only ? "`;`" : "`;` or curly braces");
+  fail_expected(semi_only ? "`;`" : "`;` or curly braces");
 }
 
 // LetStatement: OuterAttribute* `super`? `let` PatternNoTopAlt ( `:` Type )?
 //   ( `=` Expr ( `else` Block )? )? `;`
 // A macro's `$s:stmt` holds no `;` (`fragment`): one may follow its group.
-NodeIndex stmt_local(Parser& p, NodeIndex n, bool fragment) {
-  p.consume_keyword("super");
-  p.bump();
-  NodeIndex pat = p.parse_pat();
-  if (p.peek_punct(':') && !p.peek_punct2("::")) {
-    NodeIndex typed = wrap(p, NodeKind::PatType, pat);
-    p.bump();
-    p.add_child(typed, p.parse_type());
-    pat = p.finish(typed);
+NodeIndex Parser::parse_stmt_local(NodeIndex n, bool fragment) {
+  consume_keyword("super");
+  bump();
+  NodeIndex pat = parse_pat();
+  if (peek_punct(':') && !peek_punct2("::")) {
+    NodeIndex typed = wrap_node(NodeKind::PatType, pat);
+    bump();
+    add_child(typed, parse_type());
+    pat = finish(typed);
   }
-  p.add_child(n, pat);
-  if (p.peek_punct('=') && !p.peek_punct2("==") && !p.peek_punct2("=>")) {
-    p.bump();
-    p.add_child(n, expr_full(p, false));
-    if (p.consume_keyword("else")) p.add_child(n, p.parse_block());
+  add_child(n, pat);
+  if (peek_punct('=') && !peek_punct2("==") && !peek_punct2("=>")) {
+    bump();
+    add_child(n, parse_expr_full(false));
+    if (consume_keyword("else")) add_child(n, parse_block());
   }
-  if (!fragment || !p.at_end()) p.parse_punct(';');
-  return p.finish(n);
+  if (!fragment || !at_end()) parse_punct(';');
+  return finish(n);
 }
+
+namespace {
 
 // Whether the invisible group at the cursor is a macro's `$s:stmt` that is
 // a `let`, or its `$i:item`: the statement is read inside the group.
@@ -315,21 +322,21 @@ bool peek_stmt_fragment(const Parser& p) {
   return peek_let(inner) || peek_item(inner);
 }
 
+}  // namespace
+
 // A `let` or an item at the cursor, after its attributes; kNone when
 // neither starts there.
-NodeIndex stmt_local_or_item(Parser& p, TokenIndex first,
-                             const AttributeList& attrs, bool fragment) {
-  if (peek_let(p))
-    return stmt_local(
-        p, p.start_node_with_attrs(NodeKind::StmtLocal, first, attrs),
-        fragment);
-  if (!peek_item(p)) return kNone;
-  NodeIndex n = p.start_node_with_attrs(NodeKind::StmtItem, first, attrs);
-  skip_item(p);
-  return p.finish(n);
+NodeIndex Parser::consume_stmt_local_or_item(TokenIndex first,
+                                             const AttributeList& attrs,
+                                             bool fragment) {
+  if (peek_let(*this))
+    return parse_stmt_local(
+        start_node_with_attrs(NodeKind::StmtLocal, first, attrs), fragment);
+  if (!peek_item(*this)) return kNone;
+  NodeIndex n = start_node_with_attrs(NodeKind::StmtItem, first, attrs);
+  parse_stmt_item_tokens();
+  return finish(n);
 }
-
-}  // namespace expr_forms
 
 // BlockExpr: `{` InnerAttribute* Statement* `}`
 NodeIndex Parser::parse_block() {
@@ -352,7 +359,7 @@ NodeIndex Parser::parse_stmt() {
     bump();
     return finish(n);
   }
-  if (expr_forms::peek_stmt_fragment(*this)) {
+  if (peek_stmt_fragment(*this)) {
     DepthGuard guard(*this);
     TokenIndex g = bump();
     NodeIndex n = kNone;
@@ -360,18 +367,17 @@ NodeIndex Parser::parse_stmt() {
       TokenIndex inner_first = pos;
       AttributeList inner_attrs;
       parse_outer_attributes(inner_attrs);
-      n = expr_forms::stmt_local_or_item(*this, inner_first, inner_attrs, true);
+      n = consume_stmt_local_or_item(inner_first, inner_attrs, true);
     });
     consume_punct(';');
     return n;
   }
   AttributeList attrs;
   parse_outer_attributes(attrs);
-  NodeIndex declaration =
-      expr_forms::stmt_local_or_item(*this, first, attrs, false);
+  NodeIndex declaration = consume_stmt_local_or_item(first, attrs, false);
   if (declaration != kNone) return declaration;
   bool complete = false;
-  NodeIndex e = expr_forms::expr_stmt(*this, first, attrs, complete);
+  NodeIndex e = parse_expr_stmt(first, attrs, complete);
   if (ast[e].kind == NodeKind::ExprMacro && (complete || peek_punct(';'))) {
     ast[e].kind = NodeKind::StmtMacro;
     consume_punct(';');

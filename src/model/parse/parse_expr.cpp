@@ -1,11 +1,13 @@
-// Expressions: operators, postfix operators and the forms without blocks;
-// those with blocks, blocks and statements are in parse_block.cpp.
+// ExpressionWithoutBlock: operators, postfix operators and the primary
+// forms without blocks; ExpressionWithBlock, blocks and statements are in
+// parse_block.cpp.
 //
 // Binary operators are read by operator precedence over an explicit stack,
 // and prefix operators, postfix operators and `else if` chains by loops, so
 // long chains cost no stack. Every other nesting goes through a production
-// that takes a `DepthGuard`: `expr_full`, `expr_let`, `expr_match`,
-// `parse_block` and the pattern and type productions, one for each level.
+// that takes a `DepthGuard`: `parse_expr_full`, `parse_expr_let`,
+// `parse_expr_match`, `parse_block` and the pattern and type productions,
+// one for each level.
 //
 // Node shapes (children in source order, attributes first):
 //   ExprBinary, ExprAssign   lhs rhs; the operator is the tokens between
@@ -29,11 +31,11 @@
 //   StmtExpr      the expression; covers its `;` when it has one
 //   StmtMacro     an ExprMacro re-tagged: with `;`, or brace-delimited
 //   StmtItem      attributes only; the item's tokens are not looked into
-#include "model/parse/parse_expr_forms.h"
+#include "model/parse/parser.h"
 
 namespace wl {
 
-namespace expr_forms {
+namespace {
 
 // Binding strength of binary operators, weakest first.
 enum Level : uint8_t {
@@ -178,45 +180,41 @@ bool can_begin_expr(const Parser& p, bool no_struct) {
   return false;
 }
 
+}  // namespace
+
 // An operand that a caller has already begun: either a finished operand
 // (`lhs`, postfix operators applied) or the outer attributes read in front
 // of it (`first` is where they start).
-struct Start {
+struct Parser::OperandStart {
   NodeIndex lhs = kNone;
   TokenIndex first = kNone;
   const AttributeList* attrs = nullptr;
 };
 
-NodeIndex expr_full(Parser& p, bool no_struct);
-NodeIndex expr_assign(Parser& p, bool no_struct, const Start* s);
-NodeIndex expr_binary(Parser& p, uint8_t min_level, bool no_struct,
-                      const Start* s);
-NodeIndex expr_primary(Parser& p, TokenIndex first, const AttributeList& attrs,
-                       bool no_struct);
-NodeIndex expr_postfix(Parser& p, NodeIndex e);
-
 // Wraps the finished `inner` in a new node of `kind` that starts where it
 // does (left-recursive forms).
-NodeIndex wrap(Parser& p, NodeKind kind, NodeIndex inner) {
-  NodeIndex n = p.start_node_at(kind, p.ast[inner].first);
-  p.add_child(n, inner);
+NodeIndex Parser::wrap_node(NodeKind kind, NodeIndex inner) {
+  NodeIndex n = start_node_at(kind, ast[inner].first);
+  add_child(n, inner);
   return n;
 }
 
 // A one-segment path over the identifier `ident`, without arguments
 // (field shorthand, const arguments).
-NodeIndex ident_path(Parser& p, NodeKind kind, TokenIndex ident) {
-  TokenIndex after = p.ast.buf.next(ident);
-  NodeIndex seg = p.start_node_at(NodeKind::PathSegment, ident);
-  p.ast[seg].end = after;
-  NodeIndex path = p.start_node_at(NodeKind::Path, ident);
-  p.ast[path].end = after;
-  p.add_child(path, seg);
-  NodeIndex n = p.start_node_at(kind, ident);
-  p.ast[n].end = after;
-  p.add_child(n, path);
+NodeIndex Parser::ident_path(NodeKind kind, TokenIndex ident) {
+  TokenIndex after = ast.buf.next(ident);
+  NodeIndex seg = start_node_at(NodeKind::PathSegment, ident);
+  ast[seg].end = after;
+  NodeIndex path = start_node_at(NodeKind::Path, ident);
+  ast[path].end = after;
+  add_child(path, seg);
+  NodeIndex n = start_node_at(kind, ident);
+  ast[n].end = after;
+  add_child(n, path);
   return n;
 }
+
+namespace {
 
 bool is_block_like(const Parser& p, NodeIndex e) {
   switch (p.ast[e].kind) {
@@ -243,56 +241,58 @@ bool continues_operand(const Parser& p) {
   return (p.peek_punct('.') && !p.peek_punct2("..")) || p.peek_punct('?');
 }
 
+}  // namespace
+
 // ---- Operators
 // ----------------------------------------------------------------
 
 // Expression: the whole grammar, assignment and ranges included.
-NodeIndex expr_full(Parser& p, bool no_struct) {
-  Parser::DepthGuard guard(p);
-  return expr_assign(p, no_struct, nullptr);
+NodeIndex Parser::parse_expr_full(bool no_struct) {
+  DepthGuard guard(*this);
+  return parse_expr_assign(no_struct, nullptr);
 }
 
 // RangeExpr: Operand? (`..` | `..=`) Operand?, operands above `..`.
 // A range ends its operator chain: `a..b..c` is an error.
-NodeIndex expr_range(Parser& p, bool no_struct, const Start* s) {
-  if ((s == nullptr || s->lhs == kNone) && peek_range_op(p) != 0) {
+NodeIndex Parser::parse_expr_range(bool no_struct, const OperandStart* s) {
+  if ((s == nullptr || s->lhs == kNone) && peek_range_op(*this) != 0) {
     NodeIndex n =
-        s ? p.start_node_with_attrs(NodeKind::ExprRange, s->first, *s->attrs)
-          : p.start_node(NodeKind::ExprRange);
-    bool inclusive = peek_range_op(p) == 3;
-    p.bump_n(peek_range_op(p));
-    if (inclusive || can_begin_expr(p, no_struct))
-      p.add_child(n, expr_binary(p, kOr, no_struct, nullptr));
-    return p.finish(n);
+        s ? start_node_with_attrs(NodeKind::ExprRange, s->first, *s->attrs)
+          : start_node(NodeKind::ExprRange);
+    bool inclusive = peek_range_op(*this) == 3;
+    bump_n(peek_range_op(*this));
+    if (inclusive || can_begin_expr(*this, no_struct))
+      add_child(n, parse_expr_binary(kOr, no_struct, nullptr));
+    return finish(n);
   }
-  NodeIndex start = expr_binary(p, kOr, no_struct, s);
-  uint32_t len = peek_range_op(p);
+  NodeIndex start = parse_expr_binary(kOr, no_struct, s);
+  uint32_t len = peek_range_op(*this);
   if (len == 0) return start;
-  NodeIndex n = wrap(p, NodeKind::ExprRange, start);
-  p.bump_n(len);
-  if (len == 3 || can_begin_expr(p, no_struct))
-    p.add_child(n, expr_binary(p, kOr, no_struct, nullptr));
-  return p.finish(n);
+  NodeIndex n = wrap_node(NodeKind::ExprRange, start);
+  bump_n(len);
+  if (len == 3 || can_begin_expr(*this, no_struct))
+    add_child(n, parse_expr_binary(kOr, no_struct, nullptr));
+  return finish(n);
 }
 
 // AssignmentExpr: Range (`=` | `+=` | ...) Assignment, right to left.
-NodeIndex expr_assign(Parser& p, bool no_struct, const Start* s) {
-  NodeIndex cur = expr_range(p, no_struct, s);
+NodeIndex Parser::parse_expr_assign(bool no_struct, const OperandStart* s) {
+  NodeIndex cur = parse_expr_range(no_struct, s);
   Vec<NodeIndex> open;  // assignments still waiting for their rhs
   for (;;) {
-    BinOp op = peek_binop(p);
+    BinOp op = peek_binop(*this);
     if (op.level != kAssign) break;
     NodeIndex n =
-        wrap(p, op.plain ? NodeKind::ExprAssign : NodeKind::ExprBinary, cur);
-    p.bump_n(op.len);
+        wrap_node(op.plain ? NodeKind::ExprAssign : NodeKind::ExprBinary, cur);
+    bump_n(op.len);
     open.push_back(n);
-    cur = expr_range(p, no_struct, nullptr);
+    cur = parse_expr_range(no_struct, nullptr);
   }
   while (!open.empty()) {
     NodeIndex n = open.back();
     open.pop_back();
-    p.add_child(n, cur);
-    p.ast[n].end = p.ast[cur].end;
+    add_child(n, cur);
+    ast[n].end = ast[cur].end;
     cur = n;
   }
   return cur;
@@ -301,7 +301,7 @@ NodeIndex expr_assign(Parser& p, bool no_struct, const Start* s) {
 // UnaryExpr: OuterAttribute* ( `-` | `!` | `*` | `&` `mut`? |
 //   `&` `raw` (`const` | `mut`) | `&` `pin` (`const` | `mut`) ) UnaryExpr
 //   | PostfixExpr
-NodeIndex expr_unary(Parser& p, bool no_struct, const Start* s) {
+NodeIndex Parser::parse_expr_unary(bool no_struct, const OperandStart* s) {
   Vec<NodeIndex> open;  // prefix operators, outermost first
   AttributeList attrs;
   TokenIndex first;
@@ -312,50 +312,50 @@ NodeIndex expr_unary(Parser& p, bool no_struct, const Start* s) {
       attrs = *s->attrs;
       given = false;
     } else {
-      first = p.pos;
+      first = pos;
       attrs.clear();
-      p.parse_outer_attributes(attrs);
+      parse_outer_attributes(attrs);
     }
     NodeIndex n;
-    if (p.peek_punct('-') || p.peek_punct('!') || p.peek_punct('*')) {
-      n = p.start_node_with_attrs(NodeKind::ExprUnary, first, attrs);
-      p.bump();
-    } else if (p.peek_punct('&')) {
-      n = p.start_node_with_attrs(NodeKind::ExprReference, first, attrs);
-      p.bump();
-      if (p.peek_keyword("raw") &&
-          (p.peek_keyword("const", 1) || p.peek_keyword("mut", 1))) {
-        p.ast[n].kind = NodeKind::ExprRawAddr;
-        p.bump();
-        if (p.text(p.bump()) == "mut") p.ast[n].flags |= kFlagMut;
+    if (peek_punct('-') || peek_punct('!') || peek_punct('*')) {
+      n = start_node_with_attrs(NodeKind::ExprUnary, first, attrs);
+      bump();
+    } else if (peek_punct('&')) {
+      n = start_node_with_attrs(NodeKind::ExprReference, first, attrs);
+      bump();
+      if (peek_keyword("raw") &&
+          (peek_keyword("const", 1) || peek_keyword("mut", 1))) {
+        ast[n].kind = NodeKind::ExprRawAddr;
+        bump();
+        if (text(bump()) == "mut") ast[n].flags |= kFlagMut;
       } else {
-        p.consume_reference_mutability(n);
+        consume_reference_mutability(n);
       }
     } else {
       break;
     }
     open.push_back(n);
   }
-  NodeIndex e = expr_postfix(p, expr_primary(p, first, attrs, no_struct));
+  NodeIndex e = parse_expr_postfix(parse_expr_primary(first, attrs, no_struct));
   while (!open.empty()) {
     NodeIndex n = open.back();
     open.pop_back();
-    p.add_child(n, e);
-    p.finish(n);
+    add_child(n, e);
+    finish(n);
     e = n;
   }
   return e;
 }
 
 // An operator operand: UnaryExpr ( `as` TypeNoBounds )*
-NodeIndex expr_operand(Parser& p, bool no_struct, const Start* s) {
+NodeIndex Parser::parse_expr_operand(bool no_struct, const OperandStart* s) {
   NodeIndex e =
-      s != nullptr && s->lhs != kNone ? s->lhs : expr_unary(p, no_struct, s);
-  while (p.peek_keyword("as")) {
-    NodeIndex n = wrap(p, NodeKind::ExprCast, e);
-    p.bump();
-    p.add_child(n, p.parse_type_no_bounds());
-    e = p.finish(n);
+      s != nullptr && s->lhs != kNone ? s->lhs : parse_expr_unary(no_struct, s);
+  while (peek_keyword("as")) {
+    NodeIndex n = wrap_node(NodeKind::ExprCast, e);
+    bump();
+    add_child(n, parse_type_no_bounds());
+    e = finish(n);
   }
   return e;
 }
@@ -364,32 +364,32 @@ NodeIndex expr_operand(Parser& p, bool no_struct, const Start* s) {
 // operator first reduces every waiting one that binds at least as strongly.
 // Comparisons do not associate. `min_level` leaves weaker operators to the
 // caller.
-NodeIndex expr_binary(Parser& p, uint8_t min_level, bool no_struct,
-                      const Start* s) {
+NodeIndex Parser::parse_expr_binary(uint8_t min_level, bool no_struct,
+                                    const OperandStart* s) {
   struct Waiting {
     NodeIndex node;  // has its lhs, waits for its rhs
     uint8_t level;
   };
   Vec<Waiting> stack;
-  NodeIndex cur = expr_operand(p, no_struct, s);
+  NodeIndex cur = parse_expr_operand(no_struct, s);
   auto reduce = [&] {
     NodeIndex n = stack.back().node;
     stack.pop_back();
-    p.add_child(n, cur);
-    p.ast[n].end = p.ast[cur].end;
+    add_child(n, cur);
+    ast[n].end = ast[cur].end;
     cur = n;
   };
   for (;;) {
-    BinOp op = peek_binop(p);
+    BinOp op = peek_binop(*this);
     if (op.level <= kRange || op.level < min_level) break;
     while (!stack.empty() && stack.back().level >= op.level) {
       if (op.level == kCompare && stack.back().level == kCompare)
-        p.fail("comparison operators cannot be chained");
+        fail("comparison operators cannot be chained");
       reduce();
     }
-    stack.push_back({wrap(p, NodeKind::ExprBinary, cur), op.level});
-    p.bump_n(op.len);
-    cur = expr_operand(p, no_struct, nullptr);
+    stack.push_back({wrap_node(NodeKind::ExprBinary, cur), op.level});
+    bump_n(op.len);
+    cur = parse_expr_operand(no_struct, nullptr);
   }
   while (!stack.empty()) reduce();
   return cur;
@@ -400,9 +400,9 @@ NodeIndex expr_binary(Parser& p, uint8_t min_level, bool no_struct,
 
 // The member after `.` when it is a number: `x.0`, or `x.0.1` whose `0.1`
 // the lexer reads as one float.
-NodeIndex expr_tuple_index(Parser& p, NodeIndex e) {
-  TokenIndex t = p.peek_token();
-  StrView s = p.text(t);
+NodeIndex Parser::parse_tuple_index(NodeIndex e) {
+  TokenIndex t = peek_token();
+  StrView s = text(t);
   size_t dot = s.find('.');
   auto digits = [](StrView d) {
     if (d.empty()) return false;
@@ -413,94 +413,93 @@ NodeIndex expr_tuple_index(Parser& p, NodeIndex e) {
   if (s.empty() || s[0] < '0' || s[0] > '9' ||
       (dot != StrView::npos &&
        (!digits(s.substr(0, dot)) || !digits(s.substr(dot + 1)))))
-    p.fail("expected a field name or tuple index");
-  NodeIndex n = wrap(p, NodeKind::ExprField, e);
-  p.ast[n].set_aux_token(p.bump_token());
-  p.finish(n);
+    fail("expected a field name or tuple index");
+  NodeIndex n = wrap_node(NodeKind::ExprField, e);
+  ast[n].set_aux_token(bump_token());
+  finish(n);
   if (dot == StrView::npos) return n;
-  NodeIndex outer = wrap(p, NodeKind::ExprField, n);
-  p.ast[outer].set_aux_token(t);
-  return p.finish(outer);
+  NodeIndex outer = wrap_node(NodeKind::ExprField, n);
+  ast[outer].set_aux_token(t);
+  return finish(outer);
 }
 
 // `::<...>` after a method name: types, const arguments and lifetimes.
-NodeIndex method_turbofish(Parser& p) {
-  NodeIndex n = p.start_node(NodeKind::MethodTurbofish);
-  p.bump_n(2);
-  p.parse_punct('<');
-  while (!p.peek_punct('>')) {
-    if (p.peek_lifetime())
-      p.add_child(n, p.parse_lifetime());
-    else if (p.peek_const_arg())
-      p.add_child(n, p.parse_const_arg());
+NodeIndex Parser::parse_method_turbofish() {
+  NodeIndex n = start_node(NodeKind::MethodTurbofish);
+  bump_n(2);
+  parse_punct('<');
+  while (!peek_punct('>')) {
+    if (peek_lifetime())
+      add_child(n, parse_lifetime());
+    else if (peek_const_arg())
+      add_child(n, parse_const_arg());
     else
-      p.add_child(n, p.parse_type());
-    if (!p.consume_punct(',')) break;
+      add_child(n, parse_type());
+    if (!consume_punct(',')) break;
   }
-  p.parse_punct('>');
-  return p.finish(n);
+  parse_punct('>');
+  return finish(n);
 }
 
 // `( Expr, ... )` call arguments into `n`.
-void call_args(Parser& p, NodeIndex n) {
-  TokenIndex g = p.bump();
-  p.in_group(g, [&] {
-    while (!p.at_end()) {
-      p.add_child(n, expr_full(p, false));
-      if (p.at_end()) break;
-      p.parse_punct(',');
+void Parser::parse_call_args(NodeIndex n) {
+  TokenIndex g = bump();
+  in_group(g, [&] {
+    while (!at_end()) {
+      add_child(n, parse_expr_full(false));
+      if (at_end()) break;
+      parse_punct(',');
     }
   });
 }
 
 // PostfixExpr: Primary ( `?` | `.await` | `.use` | `.` Member |
 //   `.` Method CallArgs | CallArgs | `[` Expr `]` )*
-NodeIndex expr_postfix(Parser& p, NodeIndex e) {
+NodeIndex Parser::parse_expr_postfix(NodeIndex e) {
   for (;;) {
-    if (p.peek_punct('?')) {
-      NodeIndex n = wrap(p, NodeKind::ExprTry, e);
-      p.bump();
-      e = p.finish(n);
-    } else if (p.peek_punct('.') && !p.peek_punct2("..")) {
-      p.bump();
-      if (p.peek_literal()) {
-        e = expr_tuple_index(p, e);
+    if (peek_punct('?')) {
+      NodeIndex n = wrap_node(NodeKind::ExprTry, e);
+      bump();
+      e = finish(n);
+    } else if (peek_punct('.') && !peek_punct2("..")) {
+      bump();
+      if (peek_literal()) {
+        e = parse_tuple_index(e);
         continue;
       }
-      bool called = p.peek_group(Delimiter::Parenthesis, 1) ||
-                    (p.peek_punct2("::", 1) && p.peek_punct('<', 3));
-      if (p.peek_keyword("await") && !called) {
-        NodeIndex n = wrap(p, NodeKind::ExprAwait, e);
-        p.bump();
-        e = p.finish(n);
+      bool called = peek_group(Delimiter::Parenthesis, 1) ||
+                    (peek_punct2("::", 1) && peek_punct('<', 3));
+      if (peek_keyword("await") && !called) {
+        NodeIndex n = wrap_node(NodeKind::ExprAwait, e);
+        bump();
+        e = finish(n);
         continue;
       }
-      if (p.peek_keyword("use")) {
-        NodeIndex n = wrap(p, NodeKind::ExprUse, e);
-        p.bump();
-        e = p.finish(n);
+      if (peek_keyword("use")) {
+        NodeIndex n = wrap_node(NodeKind::ExprUse, e);
+        bump();
+        e = finish(n);
         continue;
       }
-      TokenIndex name = p.parse_any_ident();
+      TokenIndex name = parse_any_ident();
       NodeIndex n =
-          wrap(p, called ? NodeKind::ExprMethodCall : NodeKind::ExprField, e);
-      p.ast[n].set_aux_token(name);
+          wrap_node(called ? NodeKind::ExprMethodCall : NodeKind::ExprField, e);
+      ast[n].set_aux_token(name);
       if (called) {
-        if (p.peek_punct2("::")) p.add_child(n, method_turbofish(p));
-        if (!p.peek_group(Delimiter::Parenthesis))
-          p.fail("expected parentheses");
-        call_args(p, n);
+        if (peek_punct2("::")) add_child(n, parse_method_turbofish());
+        if (!peek_group(Delimiter::Parenthesis)) fail("expected parentheses");
+        parse_call_args(n);
       }
-      e = p.finish(n);
-    } else if (p.peek_group(Delimiter::Parenthesis)) {
-      NodeIndex n = wrap(p, NodeKind::ExprCall, e);
-      call_args(p, n);
-      e = p.finish(n);
-    } else if (p.peek_group(Delimiter::Bracket)) {
-      NodeIndex n = wrap(p, NodeKind::ExprIndex, e);
-      TokenIndex g = p.bump();
-      p.in_group(g, [&] { p.add_child(n, expr_full(p, false)); });
-      e = p.finish(n);
+      e = finish(n);
+    } else if (peek_group(Delimiter::Parenthesis)) {
+      NodeIndex n = wrap_node(NodeKind::ExprCall, e);
+      parse_call_args(n);
+      e = finish(n);
+    } else if (peek_group(Delimiter::Bracket)) {
+      NodeIndex n = wrap_node(NodeKind::ExprIndex, e);
+      TokenIndex g = bump();
+      in_group(g, [&] { add_child(n, parse_expr_full(false)); });
+      e = finish(n);
     } else {
       return e;
     }
@@ -511,211 +510,212 @@ NodeIndex expr_postfix(Parser& p, NodeIndex e) {
 // ------------------------------------------------------
 
 // `( )`, `( Expr )`, `( Expr , ... )`
-NodeIndex expr_paren(Parser& p, NodeIndex n) {
-  TokenIndex g = p.bump();
+NodeIndex Parser::parse_expr_paren(NodeIndex n) {
+  TokenIndex g = bump();
   size_t count = 0;
   bool trailing = false;
-  p.in_group(g, [&] {
-    while (!p.at_end()) {
-      p.add_child(n, expr_full(p, false));
+  in_group(g, [&] {
+    while (!at_end()) {
+      add_child(n, parse_expr_full(false));
       ++count;
       trailing = false;
-      if (p.at_end()) break;
-      p.parse_punct(',');
+      if (at_end()) break;
+      parse_punct(',');
       trailing = true;
     }
   });
-  p.ast[n].kind =
+  ast[n].kind =
       count == 1 && !trailing ? NodeKind::ExprParen : NodeKind::ExprTuple;
-  if (trailing) p.ast[n].flags |= kFlagTrailingSep;
-  return p.finish(n);
+  if (trailing) ast[n].flags |= kFlagTrailingSep;
+  return finish(n);
 }
 
 // `[ Expr, ... ]` or `[ Expr ; Expr ]`
-NodeIndex expr_array(Parser& p, NodeIndex n) {
-  p.ast[n].kind = NodeKind::ExprArray;
-  TokenIndex g = p.bump();
-  p.in_group(g, [&] {
-    if (p.at_end()) return;
-    p.add_child(n, expr_full(p, false));
-    if (p.consume_punct(';')) {
-      p.ast[n].kind = NodeKind::ExprRepeat;
-      p.add_child(n, expr_full(p, false));
+NodeIndex Parser::parse_expr_array(NodeIndex n) {
+  ast[n].kind = NodeKind::ExprArray;
+  TokenIndex g = bump();
+  in_group(g, [&] {
+    if (at_end()) return;
+    add_child(n, parse_expr_full(false));
+    if (consume_punct(';')) {
+      ast[n].kind = NodeKind::ExprRepeat;
+      add_child(n, parse_expr_full(false));
       return;
     }
-    while (!p.at_end()) {
-      p.parse_punct(',');
-      if (p.at_end()) break;
-      p.add_child(n, expr_full(p, false));
+    while (!at_end()) {
+      parse_punct(',');
+      if (at_end()) break;
+      add_child(n, parse_expr_full(false));
     }
   });
-  return p.finish(n);
+  return finish(n);
 }
 
 // `{ FieldValue, ... (.. Base)? }` after a struct literal's path.
 // FieldValue: OuterAttribute* Member ( `:` Expr )?
-void struct_literal_fields(Parser& p, NodeIndex n) {
-  TokenIndex g = p.bump();
-  p.in_group(g, [&] {
-    while (!p.at_end()) {
-      if (p.peek_punct2("..")) {
-        p.bump_n(2);
-        if (!p.at_end()) p.add_child(n, expr_full(p, false));
+void Parser::parse_struct_literal_fields(NodeIndex n) {
+  TokenIndex g = bump();
+  in_group(g, [&] {
+    while (!at_end()) {
+      if (peek_punct2("..")) {
+        bump_n(2);
+        if (!at_end()) add_child(n, parse_expr_full(false));
         return;
       }
-      TokenIndex first = p.pos;
+      TokenIndex first = pos;
       AttributeList attrs;
-      p.parse_outer_attributes(attrs);
-      NodeIndex f = p.start_node_with_attrs(NodeKind::FieldValue, first, attrs);
-      TokenIndex member =
-          p.peek_literal() ? p.bump_token() : p.parse_any_ident();
-      p.ast[f].set_aux_token(member);
-      if (p.peek_punct(':') && !p.peek_punct2("::")) {
-        p.bump();
-        p.add_child(f, expr_full(p, false));
-      } else if (p.tok(member).kind == TokenKind::Literal) {
-        p.fail_missing(":");
+      parse_outer_attributes(attrs);
+      NodeIndex f = start_node_with_attrs(NodeKind::FieldValue, first, attrs);
+      TokenIndex member = peek_literal() ? bump_token() : parse_any_ident();
+      ast[f].set_aux_token(member);
+      if (peek_punct(':') && !peek_punct2("::")) {
+        bump();
+        add_child(f, parse_expr_full(false));
+      } else if (tok(member).kind == TokenKind::Literal) {
+        fail_missing(":");
       } else {
         // `S { a }` reads the variable `a`.
-        p.add_child(f, ident_path(p, NodeKind::ExprPath, member));
+        add_child(f, ident_path(NodeKind::ExprPath, member));
       }
-      p.add_child(n, p.finish(f));
-      if (p.at_end()) break;
-      p.parse_punct(',');
+      add_child(n, finish(f));
+      if (at_end()) break;
+      parse_punct(',');
     }
   });
 }
 
 // PathExpr, MacroInvocation, StructExpr
-NodeIndex expr_path_like(Parser& p, NodeIndex n, bool no_struct) {
-  p.ast[n].kind = NodeKind::ExprPath;
-  p.parse_expr_path_into(n);
-  if (p.consume_macro_args(n, NodeKind::ExprMacro)) return n;
-  if (!no_struct && p.peek_group(Delimiter::Brace)) {
-    p.ast[n].kind = NodeKind::ExprStruct;
-    struct_literal_fields(p, n);
+NodeIndex Parser::parse_expr_path_like(NodeIndex n, bool no_struct) {
+  ast[n].kind = NodeKind::ExprPath;
+  parse_expr_path_into(n);
+  if (consume_macro_args(n, NodeKind::ExprMacro)) return n;
+  if (!no_struct && peek_group(Delimiter::Brace)) {
+    ast[n].kind = NodeKind::ExprStruct;
+    parse_struct_literal_fields(n);
   }
-  return p.finish(n);
+  return finish(n);
 }
 
 // BuiltinExpr: `builtin` `#` ( `offset_of` `(` Type `,` FieldPath `,`? `)`
 //   | `type_ascribe` `(` Expr `,` Type `,`? `)`
 //   | ( `wrap_binder` | `unwrap_binder` ) `(` Expr ( `,` Type )? `,`? `)` )
 // FieldPath: Member ( `.` Member )*, where `0.1` arrives as one float.
-NodeIndex expr_builtin(Parser& p, NodeIndex n) {
-  p.ast[n].kind = NodeKind::ExprBuiltin;
-  p.bump_n(2);
-  TokenIndex name = p.parse_any_ident();
-  StrView form = p.text(name);
+NodeIndex Parser::parse_expr_builtin(NodeIndex n) {
+  ast[n].kind = NodeKind::ExprBuiltin;
+  bump_n(2);
+  TokenIndex name = parse_any_ident();
+  StrView form = text(name);
   bool offset_of = form == "offset_of", ascribe = form == "type_ascribe";
   if (!offset_of && !ascribe && form != "wrap_binder" &&
       form != "unwrap_binder") {
     Text m = "unknown `builtin #` construct `";
     m.append(form.data(), form.size());
     m += '`';
-    p.fail_at(name, m);
+    fail_at(name, m);
   }
-  TokenIndex g = p.parse_group(Delimiter::Parenthesis);
-  p.in_group(g, [&] {
+  TokenIndex g = parse_group(Delimiter::Parenthesis);
+  in_group(g, [&] {
     if (offset_of) {
-      p.add_child(n, p.parse_type());
-      p.parse_punct(',');
+      add_child(n, parse_type());
+      parse_punct(',');
       do {
-        if (p.peek_literal())
-          p.bump();
+        if (peek_literal())
+          bump();
         else
-          p.parse_any_ident();
-      } while (p.consume_punct('.'));
+          parse_any_ident();
+      } while (consume_punct('.'));
     } else {
-      p.add_child(n, expr_full(p, false));
-      if (ascribe) p.parse_punct(',');
-      if (ascribe || (p.consume_punct(',') && !p.at_end()))
-        p.add_child(n, p.parse_type());
+      add_child(n, parse_expr_full(false));
+      if (ascribe) parse_punct(',');
+      if (ascribe || (consume_punct(',') && !at_end()))
+        add_child(n, parse_type());
     }
-    p.consume_punct(',');
+    consume_punct(',');
   });
-  return p.finish(n);
+  return finish(n);
 }
 
 // LetExpr: `let` Pattern `=` Scrutinee; the scrutinee stops before `&&`
 // and `||`, which join it to the rest of a condition.
-NodeIndex expr_let(Parser& p, NodeIndex n, bool no_struct) {
-  Parser::DepthGuard guard(p);
-  p.ast[n].kind = NodeKind::ExprLet;
-  p.bump();
-  p.add_child(n, p.parse_pat());
-  p.parse_punct('=');
-  p.add_child(n, expr_binary(p, kCompare, no_struct, nullptr));
-  return p.finish(n);
+NodeIndex Parser::parse_expr_let(NodeIndex n, bool no_struct) {
+  DepthGuard guard(*this);
+  ast[n].kind = NodeKind::ExprLet;
+  bump();
+  add_child(n, parse_pat());
+  parse_punct('=');
+  add_child(n, parse_expr_binary(kCompare, no_struct, nullptr));
+  return finish(n);
 }
 
 // LiteralExpr, including `true` and `false`
-NodeIndex expr_lit(Parser& p, NodeIndex n, bool) {
-  p.ast[n].kind = NodeKind::ExprLit;
-  p.ast[n].set_aux_token(p.bump_token());
-  return p.finish(n);
+NodeIndex Parser::parse_expr_lit(NodeIndex n) {
+  ast[n].kind = NodeKind::ExprLit;
+  ast[n].set_aux_token(bump_token());
+  return finish(n);
 }
 
 // UnderscoreExpr: `_`
-NodeIndex expr_infer(Parser& p, NodeIndex n, bool) {
-  p.ast[n].kind = NodeKind::ExprInfer;
-  p.bump();
-  return p.finish(n);
+NodeIndex Parser::parse_expr_infer(NodeIndex n) {
+  ast[n].kind = NodeKind::ExprInfer;
+  bump();
+  return finish(n);
 }
 
 // `( ... )`, `[ ... ]`, a block, or a macro's fragment in an invisible group.
-NodeIndex expr_delimited(Parser& p, NodeIndex n) {
-  TokenIndex t = p.pos;
-  switch (p.tok(t).delim) {
+NodeIndex Parser::parse_expr_delimited(NodeIndex n) {
+  TokenIndex t = pos;
+  switch (tok(t).delim) {
     case Delimiter::Parenthesis:
-      return expr_paren(p, n);
+      return parse_expr_paren(n);
     case Delimiter::Bracket:
-      return expr_array(p, n);
+      return parse_expr_array(n);
     case Delimiter::Brace:
-      p.ast[n].kind = NodeKind::ExprBlock;
-      p.add_child(n, p.parse_block());
-      return p.finish(n);
+      ast[n].kind = NodeKind::ExprBlock;
+      add_child(n, parse_block());
+      return finish(n);
     case Delimiter::None:
       break;
   }
-  p.ast[n].kind = NodeKind::ExprGroup;
-  p.bump();
-  p.in_group(t, [&] { p.add_child(n, expr_full(p, false)); });
-  return p.finish(n);
+  ast[n].kind = NodeKind::ExprGroup;
+  bump();
+  in_group(t, [&] { add_child(n, parse_expr_full(false)); });
+  return finish(n);
 }
 
 // YeetExpr: `do` `yeet` Expr?
-NodeIndex expr_yeet(Parser& p, NodeIndex n, bool no_struct) {
-  if (!p.peek_keyword("yeet", 1)) return kNone;
-  p.ast[n].kind = NodeKind::ExprYeet;
-  p.bump_n(2);
-  if (can_begin_expr(p, no_struct)) p.add_child(n, expr_full(p, no_struct));
-  return p.finish(n);
+NodeIndex Parser::parse_expr_yeet(NodeIndex n, bool no_struct) {
+  ast[n].kind = NodeKind::ExprYeet;
+  bump_n(2);
+  if (can_begin_expr(*this, no_struct))
+    add_child(n, parse_expr_full(no_struct));
+  return finish(n);
 }
 
 // ReturnExpr: `return` Expr?   YieldExpr: `yield` Expr?
 // BecomeExpr: `become` Expr
-NodeIndex expr_return(Parser& p, NodeIndex n, bool no_struct) {
-  StrView w = p.token_text();
-  p.ast[n].kind = w == "return"  ? NodeKind::ExprReturn
-                  : w == "yield" ? NodeKind::ExprYield
-                                 : NodeKind::ExprBecome;
-  p.bump();
-  if (w == "become" || can_begin_expr(p, no_struct))
-    p.add_child(n, expr_full(p, no_struct));
-  return p.finish(n);
+NodeIndex Parser::parse_expr_return(NodeIndex n, bool no_struct) {
+  StrView w = token_text();
+  ast[n].kind = w == "return"  ? NodeKind::ExprReturn
+                : w == "yield" ? NodeKind::ExprYield
+                               : NodeKind::ExprBecome;
+  bump();
+  if (w == "become" || can_begin_expr(*this, no_struct))
+    add_child(n, parse_expr_full(no_struct));
+  return finish(n);
 }
 
 // BreakExpr: `break` Lifetime? Expr?   ContinueExpr: `continue` Lifetime?
-NodeIndex expr_break(Parser& p, NodeIndex n, bool no_struct) {
-  bool is_break = p.token_text() == "break";
-  p.ast[n].kind = is_break ? NodeKind::ExprBreak : NodeKind::ExprContinue;
-  p.bump();
-  if (p.peek_lifetime()) p.add_child(n, p.parse_lifetime());
-  if (is_break && can_begin_expr(p, no_struct))
-    p.add_child(n, expr_full(p, no_struct));
-  return p.finish(n);
+NodeIndex Parser::parse_expr_break(NodeIndex n, bool no_struct) {
+  bool is_break = token_text() == "break";
+  ast[n].kind = is_break ? NodeKind::ExprBreak : NodeKind::ExprContinue;
+  bump();
+  if (peek_lifetime()) add_child(n, parse_lifetime());
+  if (is_break && can_begin_expr(*this, no_struct))
+    add_child(n, parse_expr_full(no_struct));
+  return finish(n);
 }
+
+namespace {
 
 // The forms that start with a word, each given the node and `no_struct`;
 // one answers kNone when the words after it start none of its forms.
@@ -725,96 +725,117 @@ struct KeywordForm {
 };
 
 const KeywordForm kKeywordForms[] = {
-    {"true", expr_lit},
-    {"false", expr_lit},
-    {"_", expr_infer},
-    {"if", [](Parser& p, NodeIndex n, bool) { return expr_if(p, n); }},
-    {"match", [](Parser& p, NodeIndex n, bool) { return expr_match(p, n); }},
+    {"true", [](Parser& p, NodeIndex n, bool) { return p.parse_expr_lit(n); }},
+    {"false", [](Parser& p, NodeIndex n, bool) { return p.parse_expr_lit(n); }},
+    {"_", [](Parser& p, NodeIndex n, bool) { return p.parse_expr_infer(n); }},
+    {"if", [](Parser& p, NodeIndex n, bool) { return p.parse_expr_if(n); }},
+    {"match",
+     [](Parser& p, NodeIndex n, bool) { return p.parse_expr_match(n); }},
     {"loop",
-     [](Parser& p, NodeIndex n, bool) { return expr_loop(p, n, false); }},
+     [](Parser& p, NodeIndex n, bool) { return p.parse_expr_loop(n, false); }},
     {"while",
-     [](Parser& p, NodeIndex n, bool) { return expr_loop(p, n, false); }},
+     [](Parser& p, NodeIndex n, bool) { return p.parse_expr_loop(n, false); }},
     {"for",
      [](Parser& p, NodeIndex n, bool no_struct) {
        // `for<'a> |x| ...` is a closure.
-       return p.peek_punct('<', 1) ? expr_closure(p, n, no_struct)
-                                   : expr_loop(p, n, false);
+       return p.peek_punct('<', 1) ? p.parse_expr_closure(n, no_struct)
+                                   : p.parse_expr_loop(n, false);
      }},
     {"unsafe",
      [](Parser& p, NodeIndex n, bool) {
-       return expr_keyword_block(p, n, NodeKind::ExprUnsafe, 1);
+       return p.parse_expr_keyword_block(n, NodeKind::ExprUnsafe, 1);
      }},
     {"const",
      [](Parser& p, NodeIndex n, bool) {
        return p.peek_group(Delimiter::Brace, 1)
-                  ? expr_keyword_block(p, n, NodeKind::ExprConst, 1)
+                  ? p.parse_expr_keyword_block(n, NodeKind::ExprConst, 1)
                   : kNone;
      }},
     {"try",
      [](Parser& p, NodeIndex n, bool) {
        return p.peek_group(Delimiter::Brace, 1)
-                  ? expr_keyword_block(p, n, NodeKind::ExprTryBlock, 1)
+                  ? p.parse_expr_keyword_block(n, NodeKind::ExprTryBlock, 1)
                   : kNone;
      }},
     {"async",
      [](Parser& p, NodeIndex n, bool no_struct) {
        if (p.peek_group(Delimiter::Brace, 1))
-         return expr_keyword_block(p, n, NodeKind::ExprAsync, 1);
+         return p.parse_expr_keyword_block(n, NodeKind::ExprAsync, 1);
        if (p.peek_keyword("move", 1) && p.peek_group(Delimiter::Brace, 2))
-         return expr_keyword_block(p, n, NodeKind::ExprAsync, 2);
+         return p.parse_expr_keyword_block(n, NodeKind::ExprAsync, 2);
        return p.peek_punct('|', 1) || p.peek_keyword("move", 1) ||
                       p.peek_keyword("use", 1)
-                  ? expr_closure(p, n, no_struct)
+                  ? p.parse_expr_closure(n, no_struct)
                   : kNone;
      }},
-    {"move", expr_closure},
+    {"move", [](Parser& p, NodeIndex n,
+                bool no_struct) { return p.parse_expr_closure(n, no_struct); }},
     {"use",
      [](Parser& p, NodeIndex n, bool no_struct) {
-       return p.peek_punct('|', 1) ? expr_closure(p, n, no_struct) : kNone;
+       return p.peek_punct('|', 1) ? p.parse_expr_closure(n, no_struct) : kNone;
      }},
-    {"let", expr_let},
+    {"let", [](Parser& p, NodeIndex n,
+               bool no_struct) { return p.parse_expr_let(n, no_struct); }},
     {"builtin",
      [](Parser& p, NodeIndex n, bool) {
-       return p.peek_punct('#', 1) ? expr_builtin(p, n) : kNone;
+       return p.peek_punct('#', 1) ? p.parse_expr_builtin(n) : kNone;
      }},
-    {"do", expr_yeet},
-    {"return", expr_return},
-    {"yield", expr_return},
-    {"become", expr_return},
-    {"break", expr_break},
-    {"continue", expr_break},
+    {"do",
+     [](Parser& p, NodeIndex n, bool no_struct) {
+       return p.peek_keyword("yeet", 1) ? p.parse_expr_yeet(n, no_struct)
+                                        : kNone;
+     }},
+    {"return",
+     [](Parser& p, NodeIndex n, bool no_struct) {
+       return p.parse_expr_return(n, no_struct);
+     }},
+    {"yield", [](Parser& p, NodeIndex n,
+                 bool no_struct) { return p.parse_expr_return(n, no_struct); }},
+    {"become",
+     [](Parser& p, NodeIndex n, bool no_struct) {
+       return p.parse_expr_return(n, no_struct);
+     }},
+    {"break", [](Parser& p, NodeIndex n,
+                 bool no_struct) { return p.parse_expr_break(n, no_struct); }},
+    {"continue",
+     [](Parser& p, NodeIndex n, bool no_struct) {
+       return p.parse_expr_break(n, no_struct);
+     }},
 };
+
+}  // namespace
 
 // PrimaryExpr: the form that the token at the cursor starts, with the
 // look-ahead of a few forms. `n` takes the attributes read before it; each
 // form gives it its kind.
-NodeIndex expr_primary(Parser& p, TokenIndex first, const AttributeList& attrs,
-                       bool no_struct) {
-  NodeIndex n = p.start_node_with_attrs(NodeKind::ExprVerbatim, first, attrs);
-  if (p.at_end()) p.fail("expected an expression");
+NodeIndex Parser::parse_expr_primary(TokenIndex first,
+                                     const AttributeList& attrs,
+                                     bool no_struct) {
+  NodeIndex n = start_node_with_attrs(NodeKind::ExprVerbatim, first, attrs);
+  if (at_end()) fail("expected an expression");
   // A literal first: a macro's one-literal fragment is a literal too.
-  if (p.peek_literal()) return expr_lit(p, n, no_struct);
+  if (peek_literal()) return parse_expr_lit(n);
   // A label before the groups: a lifetime fragment is one.
-  uint32_t lifetime = p.lifetime_trees();
-  if (lifetime != 0 && p.peek_punct(':', lifetime) &&
-      !p.peek_punct2("::", lifetime))
-    return expr_loop(p, n, true);
-  TokenKind kind = p.tok(p.pos).kind;
-  if (kind == TokenKind::Group) return expr_delimited(p, n);
-  if (p.peek_punct('|')) return expr_closure(p, n, no_struct);
-  if (p.peek_punct('<') || p.peek_punct2("::"))
-    return expr_path_like(p, n, no_struct);
+  uint32_t lifetime = lifetime_trees();
+  if (lifetime != 0 && peek_punct(':', lifetime) &&
+      !peek_punct2("::", lifetime))
+    return parse_expr_loop(n, true);
+  TokenKind kind = tok(pos).kind;
+  if (kind == TokenKind::Group) return parse_expr_delimited(n);
+  if (peek_punct('|')) return parse_expr_closure(n, no_struct);
+  if (peek_punct('<') || peek_punct2("::"))
+    return parse_expr_path_like(n, no_struct);
   if (kind == TokenKind::Ident) {
-    StrView w = p.text(p.pos);
+    StrView w = text(pos);
     for (const KeywordForm& f : kKeywordForms) {
       if (w != f.word) continue;
-      NodeIndex e = f.form(p, n, no_struct);
+      NodeIndex e = f.form(*this, n, no_struct);
       if (e != kNone) return e;
       break;
     }
-    if (p.peek_path_segment()) return expr_path_like(p, n, no_struct);
+    if (peek_path_segment()) return parse_expr_path_like(n, no_struct);
   }
-  p.fail("expected an expression");
+  fail("expected an expression");
 }
 
 // ---- Statements
@@ -823,32 +844,28 @@ NodeIndex expr_primary(Parser& p, TokenIndex first, const AttributeList& attrs,
 // An expression in statement position (a statement, a match arm's body),
 // whose outer attributes the caller has read. A block-like expression ends
 // there (`complete`) unless `.` or `?` follows it.
-NodeIndex expr_stmt(Parser& p, TokenIndex first, const AttributeList& attrs,
-                    bool& complete) {
+NodeIndex Parser::parse_expr_stmt(TokenIndex first, const AttributeList& attrs,
+                                  bool& complete) {
   complete = false;
-  Start s;
-  if (p.peek_punct('-') || p.peek_punct('!') || p.peek_punct('*') ||
-      p.peek_punct('&') || peek_range_op(p) != 0) {
+  OperandStart s;
+  if (peek_punct('-') || peek_punct('!') || peek_punct('*') ||
+      peek_punct('&') || peek_range_op(*this) != 0) {
     s.first = first;
     s.attrs = &attrs;
-    return expr_assign(p, false, &s);
+    return parse_expr_assign(false, &s);
   }
-  NodeIndex e = expr_primary(p, first, attrs, false);
-  if (is_block_like(p, e) && !continues_operand(p)) {
+  NodeIndex e = parse_expr_primary(first, attrs, false);
+  if (is_block_like(*this, e) && !continues_operand(*this)) {
     complete = true;
     return e;
   }
-  s.lhs = expr_postfix(p, e);
-  return expr_assign(p, false, &s);
+  s.lhs = parse_expr_postfix(e);
+  return parse_expr_assign(false, &s);
 }
 
-}  // namespace expr_forms
+NodeIndex Parser::parse_expr() { return parse_expr_full(false); }
 
-NodeIndex Parser::parse_expr() { return expr_forms::expr_full(*this, false); }
-
-NodeIndex Parser::parse_expr_no_struct() {
-  return expr_forms::expr_full(*this, true);
-}
+NodeIndex Parser::parse_expr_no_struct() { return parse_expr_full(true); }
 
 bool Parser::peek_const_arg() const {
   TokenIndex i = pos, e = end;
@@ -880,7 +897,7 @@ NodeIndex Parser::parse_const_arg() {
   if (peek_group(Delimiter::None)) {
     NodeIndex n = start_node(NodeKind::ExprGroup);
     TokenIndex g = bump();
-    in_group(g, [&] { add_child(n, expr_forms::expr_full(*this, false)); });
+    in_group(g, [&] { add_child(n, parse_expr_full(false)); });
     return finish(n);
   }
   if (peek_group(Delimiter::Brace)) {
@@ -901,8 +918,7 @@ NodeIndex Parser::parse_const_arg() {
     add_child(n, literal());
     return finish(n);
   }
-  if (peek_ident())
-    return expr_forms::ident_path(*this, NodeKind::ExprPath, bump());
+  if (peek_ident()) return ident_path(NodeKind::ExprPath, bump());
   if (!peek_literal() && !peek_keyword("true") && !peek_keyword("false"))
     fail_expected("a literal, a block or an identifier");
   return literal();

@@ -35,14 +35,18 @@ bool peek_literal_like(const Parser& p, uint32_t k) {
          p.peek_keyword("false", k);
 }
 
+}  // namespace
+
 // A literal, with a `-` in front when there is one.
-NodeIndex pat_lit(Parser& p, TokenIndex first, const AttributeList& attrs) {
-  NodeIndex n = p.start_node_with_attrs(NodeKind::PatLit, first, attrs);
-  if (p.consume_punct('-') && !p.peek_literal()) p.fail_expected("a literal");
-  if (!peek_literal_like(p, 0)) p.fail_expected("a literal");
-  p.ast[n].set_aux_token(p.bump_token());
-  return p.finish(n);
+NodeIndex Parser::parse_pat_lit(TokenIndex first, const AttributeList& attrs) {
+  NodeIndex n = start_node_with_attrs(NodeKind::PatLit, first, attrs);
+  if (consume_punct('-') && !peek_literal()) fail_expected("a literal");
+  if (!peek_literal_like(*this, 0)) fail_expected("a literal");
+  ast[n].set_aux_token(bump_token());
+  return finish(n);
 }
+
+namespace {
 
 bool peek_range_bound(const Parser& p, uint32_t k = 0) {
   return peek_literal_like(p, k) ||
@@ -50,124 +54,129 @@ bool peek_range_bound(const Parser& p, uint32_t k = 0) {
          p.peek_punct('<', k) || p.peek_path_start(k);
 }
 
+}  // namespace
+
 // RangePatternBound: Literal | `-` Literal | PathExpression
-NodeIndex range_bound(Parser& p) {
+NodeIndex Parser::parse_range_pat_bound() {
   AttributeList none;
-  if (peek_literal_like(p, 0) || p.peek_punct('-'))
-    return pat_lit(p, p.pos, none);
-  if (!p.peek_punct('<') && !p.peek_path_start())
-    p.fail_expected("a range pattern bound");
-  NodeIndex n = p.start_node(NodeKind::PatPath);
-  p.parse_expr_path_into(n);
-  return p.finish(n);
+  if (peek_literal_like(*this, 0) || peek_punct('-'))
+    return parse_pat_lit(pos, none);
+  if (!peek_punct('<') && !peek_path_start())
+    fail_expected("a range pattern bound");
+  NodeIndex n = start_node(NodeKind::PatPath);
+  parse_expr_path_into(n);
+  return finish(n);
 }
 
 // The rest of a range pattern after its start bound: `..=` End, `...` End,
 // `..` End?
-NodeIndex range_rest(Parser& p, NodeIndex start) {
-  NodeIndex n = p.start_node_at(NodeKind::PatRange, p.ast[start].first);
-  p.add_child(n, start);
-  uint32_t len = range_op_len(p);
-  p.bump_n(len);
-  if (len == 3 || peek_range_bound(p)) p.add_child(n, range_bound(p));
-  return p.finish(n);
+NodeIndex Parser::parse_range_pat_rest(NodeIndex start) {
+  NodeIndex n = start_node_at(NodeKind::PatRange, ast[start].first);
+  add_child(n, start);
+  uint32_t len = range_op_len(*this);
+  bump_n(len);
+  if (len == 3 || peek_range_bound(*this))
+    add_child(n, parse_range_pat_bound());
+  return finish(n);
 }
 
 // IdentifierPattern: `ref`? `mut`? IDENTIFIER ( `@` PatternNoTopAlt )?
-NodeIndex pat_ident(Parser& p, TokenIndex first, const AttributeList& attrs) {
-  NodeIndex n = p.start_node_with_attrs(NodeKind::PatIdent, first, attrs);
-  p.consume_keyword("ref");
-  if (p.consume_keyword("mut")) p.ast[n].flags |= kFlagMut;
-  p.ast[n].set_aux_token(p.peek_keyword("self") ? p.bump() : p.parse_ident());
-  if (p.consume_punct('@')) p.add_child(n, p.parse_pat_no_top_alt());
-  return p.finish(n);
+NodeIndex Parser::parse_pat_ident(TokenIndex first,
+                                  const AttributeList& attrs) {
+  NodeIndex n = start_node_with_attrs(NodeKind::PatIdent, first, attrs);
+  consume_keyword("ref");
+  if (consume_keyword("mut")) ast[n].flags |= kFlagMut;
+  ast[n].set_aux_token(peek_keyword("self") ? bump() : parse_ident());
+  if (consume_punct('@')) add_child(n, parse_pat_no_top_alt());
+  return finish(n);
 }
 
 // `(` Pattern, ... `)` or `[` Pattern, ... `]` into `n`; the count of
 // elements, and whether a `,` ends the list.
-size_t pat_list(Parser& p, NodeIndex n, bool& trailing) {
-  TokenIndex g = p.bump();
+size_t Parser::parse_pat_list(NodeIndex n, bool& trailing) {
+  TokenIndex g = bump();
   size_t count = 0;
   trailing = false;
-  p.in_group(g, [&] {
-    while (!p.at_end()) {
-      p.add_child(n, p.parse_pat());
+  in_group(g, [&] {
+    while (!at_end()) {
+      add_child(n, parse_pat());
       ++count;
       trailing = false;
-      if (p.at_end()) break;
-      p.parse_punct(',');
+      if (at_end()) break;
+      parse_punct(',');
       trailing = true;
     }
   });
-  if (trailing) p.ast[n].flags |= kFlagTrailingSep;
+  if (trailing) ast[n].flags |= kFlagTrailingSep;
   return count;
 }
 
 // StructPatternElements: ( FieldPat `,` )* ( FieldPat | OuterAttribute*
 // `..` )?   FieldPat: OuterAttribute* ( Member `:` Pattern | `box`?
 // `ref`? `mut`? IDENTIFIER )
-void field_patterns(Parser& p, NodeIndex n) {
-  TokenIndex g = p.bump();
-  p.in_group(g, [&] {
-    while (!p.at_end()) {
-      TokenIndex first = p.pos;
+void Parser::parse_field_patterns(NodeIndex n) {
+  TokenIndex g = bump();
+  in_group(g, [&] {
+    while (!at_end()) {
+      TokenIndex first = pos;
       AttributeList attrs;
-      p.parse_outer_attributes(attrs);
-      if (p.peek_punct2("..")) {
-        NodeIndex rest =
-            p.start_node_with_attrs(NodeKind::PatRest, first, attrs);
-        p.bump_n(2);
-        p.add_child(n, p.finish(rest));
+      parse_outer_attributes(attrs);
+      if (peek_punct2("..")) {
+        NodeIndex rest = start_node_with_attrs(NodeKind::PatRest, first, attrs);
+        bump_n(2);
+        add_child(n, finish(rest));
         return;
       }
-      NodeIndex f = p.start_node_with_attrs(NodeKind::FieldPat, first, attrs);
-      if ((p.peek_any_ident() || p.peek_literal()) && p.peek_punct(':', 1) &&
-          !p.peek_punct2("::", 1)) {
-        p.ast[f].set_aux_token(p.bump_token());
-        p.bump();
-        p.add_child(f, p.parse_pat());
+      NodeIndex f = start_node_with_attrs(NodeKind::FieldPat, first, attrs);
+      if ((peek_any_ident() || peek_literal()) && peek_punct(':', 1) &&
+          !peek_punct2("::", 1)) {
+        ast[f].set_aux_token(bump_token());
+        bump();
+        add_child(f, parse_pat());
       } else {
         AttributeList none;
         NodeIndex boxed = kNone;
-        if (p.peek_keyword("box")) {
-          boxed = p.start_node(NodeKind::PatBox);
-          p.bump();
+        if (peek_keyword("box")) {
+          boxed = start_node(NodeKind::PatBox);
+          bump();
         }
-        NodeIndex id = pat_ident(p, p.pos, none);
-        p.ast[f].aux = p.ast[id].aux;
+        NodeIndex id = parse_pat_ident(pos, none);
+        ast[f].aux = ast[id].aux;
         if (boxed != kNone) {
-          p.add_child(boxed, id);
-          id = p.finish(boxed);
+          add_child(boxed, id);
+          id = finish(boxed);
         }
-        p.add_child(f, id);
+        add_child(f, id);
       }
-      p.add_child(n, p.finish(f));
-      if (p.at_end()) break;
-      p.parse_punct(',');
+      add_child(n, finish(f));
+      if (at_end()) break;
+      parse_punct(',');
     }
   });
 }
 
 // PathPattern, TupleStructPattern, StructPattern, MacroInvocation,
 // RangePattern with a path as its start.
-NodeIndex pat_path_like(Parser& p, TokenIndex first,
-                        const AttributeList& attrs) {
-  NodeIndex n = p.start_node_with_attrs(NodeKind::PatPath, first, attrs);
-  p.parse_expr_path_into(n);
-  if (p.consume_macro_args(n, NodeKind::PatMacro)) return n;
-  if (p.peek_group(Delimiter::Parenthesis)) {
-    p.ast[n].kind = NodeKind::PatTupleStruct;
+NodeIndex Parser::parse_pat_path_like(TokenIndex first,
+                                      const AttributeList& attrs) {
+  NodeIndex n = start_node_with_attrs(NodeKind::PatPath, first, attrs);
+  parse_expr_path_into(n);
+  if (consume_macro_args(n, NodeKind::PatMacro)) return n;
+  if (peek_group(Delimiter::Parenthesis)) {
+    ast[n].kind = NodeKind::PatTupleStruct;
     bool trailing;
-    pat_list(p, n, trailing);
-  } else if (p.peek_group(Delimiter::Brace)) {
-    p.ast[n].kind = NodeKind::PatStruct;
-    field_patterns(p, n);
+    parse_pat_list(n, trailing);
+  } else if (peek_group(Delimiter::Brace)) {
+    ast[n].kind = NodeKind::PatStruct;
+    parse_field_patterns(n);
   }
-  p.finish(n);
-  if (p.ast[n].kind == NodeKind::PatPath && range_op_len(p) != 0)
-    return range_rest(p, n);
+  finish(n);
+  if (ast[n].kind == NodeKind::PatPath && range_op_len(*this) != 0)
+    return parse_range_pat_rest(n);
   return n;
 }
+
+namespace {
 
 // Whether an identifier at the cursor binds a name rather than starting a
 // path: nothing that continues a path, a call, a struct, a macro or a range
@@ -211,13 +220,13 @@ NodeIndex Parser::parse_pat_no_top_alt() {
     NodeIndex n = start_node_with_attrs(
         bounded ? NodeKind::PatRange : NodeKind::PatRest, first, attrs);
     bump_n(len);
-    if (bounded) add_child(n, range_bound(*this));
+    if (bounded) add_child(n, parse_range_pat_bound());
     return finish(n);
   }
   // A literal before the groups: a macro's literal fragment is one.
   if (peek_literal_like(*this, 0) || peek_punct('-')) {
-    NodeIndex lit = pat_lit(*this, first, attrs);
-    return range_op_len(*this) != 0 ? range_rest(*this, lit) : lit;
+    NodeIndex lit = parse_pat_lit(first, attrs);
+    return range_op_len(*this) != 0 ? parse_range_pat_rest(lit) : lit;
   }
   TokenIndex t = pos;
   const Token& k = tok(t);
@@ -226,7 +235,7 @@ NodeIndex Parser::parse_pat_no_top_alt() {
     switch (k.delim) {
       case Delimiter::Parenthesis: {
         NodeIndex n = start_node_with_attrs(NodeKind::PatTuple, first, attrs);
-        size_t count = pat_list(*this, n, trailing);
+        size_t count = parse_pat_list(n, trailing);
         NodeIndex only = ast[n].last_child;
         // `(p)` is a parenthesized pattern, but `(..)` is a tuple.
         if (count == 1 && !trailing && ast[only].kind != NodeKind::PatRest)
@@ -235,7 +244,7 @@ NodeIndex Parser::parse_pat_no_top_alt() {
       }
       case Delimiter::Bracket: {
         NodeIndex n = start_node_with_attrs(NodeKind::PatSlice, first, attrs);
-        pat_list(*this, n, trailing);
+        parse_pat_list(n, trailing);
         return finish(n);
       }
       case Delimiter::None: {
@@ -281,9 +290,9 @@ NodeIndex Parser::parse_pat_no_top_alt() {
     return finish(n);
   }
   if (peek_keyword("ref") || peek_keyword("mut") || peek_binding(*this))
-    return pat_ident(*this, first, attrs);
+    return parse_pat_ident(first, attrs);
   if (peek_punct('<') || peek_path_start())
-    return pat_path_like(*this, first, attrs);
+    return parse_pat_path_like(first, attrs);
   fail_expected("a pattern");
 }
 

@@ -296,15 +296,86 @@ class Parser {
   NodeIndex parse_bare_fn(NodeIndex binder);
   NodeIndex parse_bare_fn_arg();
 
-  // -- Expressions, blocks, statements, patterns ----------------------------
-  // (parse_expr.cpp, parse_block.cpp, parse_pat.cpp)
+  // -- Expressions without blocks (parse_expr.cpp) -------------------------
+  // `no_struct` leaves struct literals out at the top (conditions, match
+  // scrutinees). A form that the dispatch of `parse_expr_primary` chose
+  // gets the node begun there and gives it its kind.
   NodeIndex parse_expr();
-  // Without struct literals at the top (conditions, match scrutinees).
   NodeIndex parse_expr_no_struct();
+  NodeIndex parse_expr_full(bool no_struct);
+  // An operand a caller has begun (defined in parse_expr.cpp).
+  struct OperandStart;
+  NodeIndex parse_expr_assign(bool no_struct, const OperandStart* s);
+  NodeIndex parse_expr_range(bool no_struct, const OperandStart* s);
+  // Binary operators binding at least as strongly as `min_level`.
+  NodeIndex parse_expr_binary(uint8_t min_level, bool no_struct,
+                              const OperandStart* s);
+  NodeIndex parse_expr_operand(bool no_struct, const OperandStart* s);
+  NodeIndex parse_expr_unary(bool no_struct, const OperandStart* s);
+  NodeIndex parse_expr_postfix(NodeIndex e);
+  NodeIndex parse_tuple_index(NodeIndex e);
+  NodeIndex parse_method_turbofish();
+  void parse_call_args(NodeIndex n);
+  NodeIndex parse_expr_primary(TokenIndex first, const AttributeList& attrs,
+                               bool no_struct);
+  NodeIndex parse_expr_lit(NodeIndex n);
+  NodeIndex parse_expr_infer(NodeIndex n);
+  NodeIndex parse_expr_delimited(NodeIndex n);
+  NodeIndex parse_expr_paren(NodeIndex n);
+  NodeIndex parse_expr_array(NodeIndex n);
+  NodeIndex parse_expr_path_like(NodeIndex n, bool no_struct);
+  void parse_struct_literal_fields(NodeIndex n);
+  NodeIndex parse_expr_builtin(NodeIndex n);
+  NodeIndex parse_expr_let(NodeIndex n, bool no_struct);
+  NodeIndex parse_expr_yeet(NodeIndex n, bool no_struct);
+  NodeIndex parse_expr_return(NodeIndex n, bool no_struct);
+  NodeIndex parse_expr_break(NodeIndex n, bool no_struct);
+  // An expression in statement position (a statement, a match arm's body)
+  // after its outer attributes; `complete` when it is block-like and ends
+  // there.
+  NodeIndex parse_expr_stmt(TokenIndex first, const AttributeList& attrs,
+                            bool& complete);
+  // Wraps the finished `inner` in a new node of `kind` that starts where it
+  // does (left-recursive forms).
+  NodeIndex wrap_node(NodeKind kind, NodeIndex inner);
+  // A one-segment path node over `ident`, without arguments.
+  NodeIndex ident_path(NodeKind kind, TokenIndex ident);
+
+  // -- Expressions with blocks, blocks, statements (parse_block.cpp) -------
+  NodeIndex parse_expr_closure(NodeIndex n, bool no_struct);
+  NodeIndex parse_expr_if(NodeIndex n);
+  NodeIndex parse_expr_match(NodeIndex n);
+  NodeIndex parse_expr_loop(NodeIndex n, bool labeled);
+  NodeIndex parse_label();
+  // `unsafe`, `async`, `async move`, `const`, `try` (`words` tokens) and a
+  // block.
+  NodeIndex parse_expr_keyword_block(NodeIndex n, NodeKind kind,
+                                     uint32_t words);
   NodeIndex parse_block();  // `{ Stmts }` at the cursor
   NodeIndex parse_stmt();
+  // A `let` or an item after its attributes; kNone when neither starts
+  // there. A macro's `$s:stmt` holds no `;` (`fragment`).
+  NodeIndex consume_stmt_local_or_item(TokenIndex first,
+                                       const AttributeList& attrs,
+                                       bool fragment);
+  NodeIndex parse_stmt_local(NodeIndex n, bool fragment);
+  // An item in a block, held as its tokens.
+  void parse_stmt_item_tokens();
+
+  // -- Patterns (parse_pat.cpp) --------------------------------------------
   NodeIndex parse_pat();  // top-level pattern, `|` alternatives allowed
   NodeIndex parse_pat_no_top_alt();
+  NodeIndex parse_pat_lit(TokenIndex first, const AttributeList& attrs);
+  NodeIndex parse_pat_ident(TokenIndex first, const AttributeList& attrs);
+  NodeIndex parse_pat_path_like(TokenIndex first, const AttributeList& attrs);
+  // `( ... )` or `[ ... ]` elements into `n`: their count, and whether a
+  // `,` ends them.
+  size_t parse_pat_list(NodeIndex n, bool& trailing);
+  void parse_field_patterns(NodeIndex n);
+  NodeIndex parse_range_pat_bound();
+  NodeIndex parse_range_pat_rest(NodeIndex start);
+
+  // -- Const arguments (parse_expr.cpp) -------------------------------------
   // A const generic argument or const default: literal, block, `-lit`, path,
   // or a macro's expression, literal or block in an invisible group.
   NodeIndex parse_const_arg();
