@@ -54,7 +54,7 @@ std::string_view bare(std::string_view ident) {
 }
 
 // A word that cannot name a macro: `if !(a) {}` is no invocation.
-bool is_keyword(std::string_view w) {
+bool cannot_name_macro(std::string_view w) {
   static const char* const kWords[] = {
       "as",     "break",  "const", "continue", "crate",  "else", "enum",
       "fn",     "for",    "if",    "impl",     "in",     "let",  "loop",
@@ -438,7 +438,7 @@ class Scanner {
         facts.kind = ItemKind::ModuleFile;
         stop = to_end(b_, q, end, false);
       }
-    } else if (path_last != kNone && !is_keyword(text(b_, path_last)) &&
+    } else if (path_last != kNone && !cannot_name_macro(text(b_, path_last)) &&
                is_punct(b_, after_path, end, '!') &&
                !is_punct(b_, after_path + 1, end, '=')) {
       facts.kind = ItemKind::Macro;
@@ -585,7 +585,7 @@ class Scanner {
         (is_ident(b_, p, end, "mod") && is_any_ident(b_, p + 1, end) &&
          is_group(b_, p + 2, end, Delimiter::Brace));
     if (!starts_item && b_[p].kind == TokenKind::Ident &&
-        !is_keyword(text(b_, p)) && is_punct(b_, p + 1, end, '!') &&
+        !cannot_name_macro(text(b_, p)) && is_punct(b_, p + 1, end, '!') &&
         (is_any_group(b_, p + 2, end) ||
          (is_any_ident(b_, p + 2, end) && is_any_group(b_, p + 3, end)))) {
       lv.pos = macro(p, p + 1, end);

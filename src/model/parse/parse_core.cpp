@@ -7,63 +7,67 @@ namespace wl {
 
 namespace {
 
-// Every keyword of every edition, reserved words included, by first
-// letter: most identifiers the parser meets are looked up, so a word is only
-// compared with the few keywords that share its first letter.
-const char* const kKeywordsByLetter[26] = {"abstract as async await",
-                                           "become box break",
-                                           "const continue crate",
-                                           "do dyn",
-                                           "else enum extern",
-                                           "false final fn for",
-                                           "gen",
-                                           "",
-                                           "if impl in",
-                                           "",
-                                           "",
-                                           "let loop",
-                                           "macro match mod move mut",
-                                           "",
-                                           "override",
-                                           "priv pub",
-                                           "",
-                                           "ref return",
-                                           "self static struct super",
-                                           "trait true try type typeof",
-                                           "unsafe unsized use",
-                                           "virtual",
-                                           "where while",
-                                           "",
-                                           "yield",
-                                           ""};
+constexpr KeywordRow kKeywords[] = {
+#define WL_KEYWORD_ROW(word, edition, roles) \
+  {StrView(#word, sizeof #word - 1), edition, roles},
+    WL_KEYWORDS(WL_KEYWORD_ROW)
+#undef WL_KEYWORD_ROW
+};
+constexpr size_t kKeywordCount = sizeof kKeywords / sizeof kKeywords[0];
 
-bool word_in(StrView w, const char* const* list, size_t n) {
-  for (size_t i = 0; i < n; ++i)
-    if (w == list[i]) return true;
-  return false;
+constexpr bool keywords_in_byte_order() {
+  for (size_t i = 1; i < kKeywordCount; ++i) {
+    StrView a = kKeywords[i - 1].word, b = kKeywords[i].word;
+    size_t k = 0;
+    while (k < a.size() && k < b.size() && a[k] == b[k]) ++k;
+    bool less =
+        k < b.size() && (k == a.size() || static_cast<unsigned char>(a[k]) <
+                                              static_cast<unsigned char>(b[k]));
+    if (!less) return false;
+  }
+  return true;
 }
+static_assert(keywords_in_byte_order(),
+              "WL_KEYWORDS must be in byte order: the lookup by first letter "
+              "relies on it");
+
+// Most identifiers the parser meets are looked up, so a word is only
+// compared with the keywords of its length range and first letter:
+// `first[c]` is the first row whose word starts at or after 'a' + c.
+struct KeywordIndex {
+  size_t shortest = 255, longest = 0;
+  uint8_t first[27] = {};
+};
+
+constexpr KeywordIndex index_keywords() {
+  KeywordIndex x;
+  size_t row = 0;
+  for (int c = 0; c <= 26; ++c) {
+    while (row < kKeywordCount && kKeywords[row].word[0] < 'a' + c) ++row;
+    x.first[c] = static_cast<uint8_t>(row);
+  }
+  for (const KeywordRow& k : kKeywords) {
+    if (k.word.size() < x.shortest) x.shortest = k.word.size();
+    if (k.word.size() > x.longest) x.longest = k.word.size();
+  }
+  return x;
+}
+
+constexpr KeywordIndex kKeywordIndex = index_keywords();
 
 }  // namespace
 
-bool is_keyword(StrView word) {
-  if (word.size() < 2 || word.size() > 8) return false;
-  if (word == "Self") return true;
+const KeywordRow* find_keyword(StrView word) {
+  const KeywordIndex& x = kKeywordIndex;
+  if (word.size() < x.shortest || word.size() > x.longest) return nullptr;
   char c = word[0];
-  if (c < 'a' || c > 'z') return false;
-  StrView list(kKeywordsByLetter[c - 'a']);
-  while (!list.empty()) {
-    size_t space = list.find(' ');
-    if (list.substr(0, space) == word) return true;
-    if (space == StrView::npos) break;
-    list.remove_prefix(space + 1);
-  }
-  return false;
-}
-
-bool is_edition_2015_name(StrView word) {
-  // `gen` is reserved only since 2024 and is a name before it.
-  static const char* const names[] = {"async", "await", "dyn", "try", "gen"};
-  return word_in(word, names, sizeof names / sizeof names[0]);
+  if (c > 'z') return nullptr;
+  // Words before 'a' (`Self`) come first.
+  size_t begin = c < 'a' ? 0 : x.first[c - 'a'];
+  size_t end = c < 'a' ? x.first[0] : x.first[c - 'a' + 1];
+  for (size_t i = begin; i < end; ++i)
+    if (kKeywords[i].word == word) return &kKeywords[i];
+  return nullptr;
 }
 
 // ---- Arena --------------------------------------------------------------
@@ -163,8 +167,8 @@ bool Parser::peek_any_ident(uint32_t k) const {
 bool Parser::peek_ident(uint32_t k) const {
   TokenIndex i = peek_token(k);
   if (i == kNone || tok(i).kind != TokenKind::Ident) return false;
-  StrView w = text(i);
-  return !is_keyword(w) || is_edition_2015_name(w);
+  const KeywordRow* word = find_keyword(text(i));
+  return word == nullptr || word->edition > 2015;
 }
 
 bool Parser::peek_lifetime(uint32_t k) const { return lifetime_trees(k) != 0; }

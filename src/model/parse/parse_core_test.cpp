@@ -25,5 +25,29 @@ TEST(Keywords, EveryEditionsWordsAndNoOthers) {
   for (const char* n : names) EXPECT_FALSE(is_keyword(n)) << n;
 }
 
+TEST(Keywords, EditionsAndRoles) {
+  struct Case {
+    const char* word;
+    bool edition_2015_name;
+    bool path_segment;
+    bool starts_expr;
+  } cases[] = {
+      {"async", true, false, true},   {"await", true, false, false},
+      {"dyn", true, false, false},    {"try", true, false, true},
+      {"gen", true, false, false},    {"fn", false, false, false},
+      {"self", false, true, true},    {"Self", false, true, true},
+      {"super", false, true, true},   {"crate", false, true, true},
+      {"return", false, false, true}, {"mod", false, false, false},
+      {"union", false, false, false}, {"selfie", false, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_edition_2015_name(c.word), c.edition_2015_name) << c.word;
+    EXPECT_EQ(keyword_has_role(c.word, kKeywordPathSegment), c.path_segment)
+        << c.word;
+    EXPECT_EQ(keyword_has_role(c.word, kKeywordStartsExpr), c.starts_expr)
+        << c.word;
+  }
+}
+
 }  // namespace
 }  // namespace wl

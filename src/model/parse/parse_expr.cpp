@@ -128,19 +128,6 @@ uint32_t peek_range_op(const Parser& p) {
   return p.peek_punct2("..") ? 2 : 0;
 }
 
-// Words that can start an expression although they are keywords.
-bool keyword_starts_expr(StrView w) {
-  static const char* const words[] = {
-      "async", "become", "box",  "break", "const",  "continue", "crate",
-      "do",    "false",  "for",  "if",    "let",    "loop",     "match",
-      "move",  "return", "self", "Self",  "static", "super",    "true",
-      "try",   "unsafe", "use",  "while", "yield",
-  };
-  for (const char* k : words)
-    if (w == k) return true;
-  return false;
-}
-
 // Whether the token at the cursor can begin an expression: decides whether
 // `return`, `break`, `yield` and a range have an operand.
 bool can_begin_expr(const Parser& p, bool no_struct) {
@@ -153,9 +140,9 @@ bool can_begin_expr(const Parser& p, bool no_struct) {
     case TokenKind::Group:
       return k.delim != Delimiter::Brace || !no_struct;
     case TokenKind::Ident: {
-      StrView w = p.text(t);
-      return !is_keyword(w) || is_edition_2015_name(w) ||
-             keyword_starts_expr(w);
+      const KeywordRow* word = find_keyword(p.text(t));
+      return word == nullptr || word->edition > 2015 ||
+             (word->roles & kKeywordStartsExpr) != 0;
     }
     case TokenKind::Punct:
       switch (p.ast.buf.punct_char(t)) {

@@ -3,14 +3,6 @@
 
 namespace wl {
 
-namespace {
-
-bool is_mod_path_keyword(StrView w) {
-  return w == "self" || w == "super" || w == "crate" || w == "Self";
-}
-
-}  // namespace
-
 // ---- The definition ---------------------------------------------------------
 
 // Item: OuterAttribute* Visibility? ( Struct | Enumeration | Union )
@@ -305,8 +297,9 @@ NodeIndex Parser::parse_mod_path() {
   NodeIndex n = start_node(NodeKind::Path);
   if (consume_punct2("::")) ast[n].flags |= kFlagLeadingColon;
   for (;;) {
-    bool segment = peek_any_ident() && token_text() != "_" &&
-                   (peek_ident() || is_mod_path_keyword(token_text()));
+    bool segment =
+        peek_any_ident() && token_text() != "_" &&
+        (peek_ident() || keyword_has_role(token_text(), kKeywordPathSegment));
     if (!segment) {
       if (ast[n].child != kNone) fail("expected path segment after `::`");
       if (peek_keyword("_")) fail("expected identifier");

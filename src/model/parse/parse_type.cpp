@@ -11,10 +11,6 @@ namespace wl {
 
 namespace {
 
-bool is_path_keyword(StrView w) {
-  return w == "self" || w == "super" || w == "crate" || w == "Self";
-}
-
 // `<` that opens generic arguments after a type path's segment: not the
 // first half of `<=` or `<<=` (`x as usize <= 4`). `<<` and `<-` open them,
 // as the compiler reads them.
@@ -31,7 +27,7 @@ bool Parser::peek_path_segment(uint32_t k) const {
   if (i == kNone || tok(i).kind != TokenKind::Ident) return false;
   StrView w = text(i);
   if (w == "_") return false;
-  return peek_ident(k) || is_path_keyword(w);
+  return peek_ident(k) || keyword_has_role(w, kKeywordPathSegment);
 }
 
 bool Parser::peek_path_start(uint32_t k) const {

@@ -10,6 +10,7 @@
 #ifndef WIPELET_MODEL_PARSE_PARSER_H
 #define WIPELET_MODEL_PARSE_PARSER_H
 
+#include "model/parse/keywords.h"
 #include "model/parse/syntax.h"
 
 namespace wl {
@@ -42,14 +43,6 @@ bool parse_meta_list(Ast& ast, TokenIndex group, Vec<MetaEntry>& out,
 // `,`-separated where predicates, trailing `,` and empty list allowed.
 bool parse_where_predicate_list(Ast& ast, TokenRange range, SpanIndex scope,
                                 Vec<WherePredicate>& out, SpannedError& err);
-
-// ---- Words ------------------------------------------------------------------
-
-// Any keyword of any edition, reserved words included: never an identifier
-// where the language wants one in its newest edition.
-bool is_keyword(StrView word);
-// Keywords since 2018 that crates of edition 2015 use as plain names.
-bool is_edition_2015_name(StrView word);
 
 // ---- The parser ---------------------------------------------------------
 
