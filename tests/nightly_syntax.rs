@@ -13,9 +13,11 @@
 //!   is compiled without the gates: the only errors allowed are the feature
 //!   gates and the compiler's own refusals, so the derive expanded it.
 //!
-//! Without nightly Rust the nightly half is skipped with a line on the
-//! test's standard error that starts `SKIPPED:` (visible: the runner does
-//! not capture it); `WIPELET_REQUIRE_NIGHTLY=1` makes it a failure instead.
+//! Without nightly Rust the nightly half is skipped with a line
+//! `SKIPPED: WHAT: REASON` on the test's standard error (the runner does not
+//! capture it) and in the file that `WIPELET_SKIPPED` names, where the test
+//! command counts it; `WIPELET_REQUIRE_NIGHTLY=1` makes it a failure
+//! instead.
 
 mod common;
 
@@ -306,9 +308,22 @@ fn unexpected_errors(out: &Output, allowed: &[&str], shows: &str) -> Option<Stri
     }
 }
 
-/// A line the test runner shows whether the test passes or not.
-fn say(line: &str) {
+/// Says that part of this test did not run, and why: on the standard error
+/// itself, which the test runner shows whether the test passes or not, and
+/// in the file that `WIPELET_SKIPPED` names.
+fn note_skipped(what: &str) {
+    let line = format!("SKIPPED: {}", what);
     let _ = writeln!(std::io::stderr(), "{}", line);
+    if let Some(path) = env::var_os("WIPELET_SKIPPED") {
+        let written = fs::OpenOptions::new()
+            .append(true)
+            .create(true)
+            .open(&path)
+            .and_then(|mut f| writeln!(f, "{}", line));
+        if let Err(e) = written {
+            panic!("cannot record the skip in {:?}: {}", path, e);
+        }
+    }
 }
 
 #[test]
@@ -318,9 +333,13 @@ fn nightly_syntax_compiles_and_wipes_on_nightly() {
         .output()
         .map_or(false, |out| out.status.success());
     if !nightly {
-        let skip = "SKIPPED: tests/nightly_syntax.rs on nightly: cargo +nightly is not installed";
-        assert!(env::var_os("WIPELET_REQUIRE_NIGHTLY").is_none(), "{}", skip);
-        say(skip);
+        let skip = "nightly syntax on nightly: cargo +nightly is not installed";
+        assert!(
+            env::var_os("WIPELET_REQUIRE_NIGHTLY").is_none(),
+            "SKIPPED: {}",
+            skip
+        );
+        note_skipped(skip);
         return;
     }
     let root = Path::new(env!("CARGO_MANIFEST_DIR"))
@@ -382,8 +401,8 @@ fn stable_hands_nightly_syntax_to_the_derive() {
     let built = Built::find();
     let minor = built.rustc_minor();
     if minor < 95 {
-        say(&format!(
-            "SKIPPED: tests/nightly_syntax.rs on rustc 1.{}: it parses these forms from 1.95 on",
+        note_skipped(&format!(
+            "nightly syntax on rustc 1.{}: it parses these forms from 1.95 on",
             minor
         ));
         return;
