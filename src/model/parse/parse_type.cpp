@@ -45,9 +45,9 @@ bool Parser::peek_bound_start(uint32_t k) const {
 
 bool Parser::peek_const_brackets(uint32_t k) const {
   if (!peek_group(Delimiter::Bracket, k)) return false;
-  TokenIndex g = peek(k);
-  return ast.buf.next(g + 1) == tok(g).end &&
-         tok(g + 1).kind == TokenKind::Ident && text(g + 1) == "const";
+  TokenIndex g = peek(k), inner = g + 1;
+  return inner < tok(g).end && ast.buf.next(inner) == tok(g).end &&
+         tok(inner).kind == TokenKind::Ident && text(inner) == "const";
 }
 
 // ---- Types ------------------------------------------------------------------
