@@ -63,9 +63,11 @@ class PredicateReader {
     return kNone;
   }
 
-  void note(TokenIndex at, const std::string& name) {
+  void note(TokenIndex at, const std::string& name,
+            const std::string& value = std::string()) {
     if (unknown_ && !config_.knows(name))
-      unknown_->push_back(CfgUnknown{at, name});
+      unknown_->push_back(
+          CfgUnknown{at, value.empty() ? name : name + "=\"" + value + "\""});
   }
 
   // `name = "value"` at `p`.
@@ -79,7 +81,7 @@ class PredicateReader {
     std::string_view word = tok_text(b_, p);
     std::string name(word.substr(0, 2) == "r#" ? word.substr(2) : word);
     value = config_.values.count({name, v}) != 0;
-    note(p, name);
+    note(p, name, v);
     return lit + 1;
   }
 
@@ -167,7 +169,7 @@ bool string_literal_value(std::string_view lit, std::string& out) {
 }
 
 bool CfgConfig::knows(const std::string& name) const {
-  return decided.count(name) != 0;
+  return decided.count(name) != 0 || (target_known && is_well_known_cfg(name));
 }
 
 bool is_well_known_cfg(const std::string& name) {

@@ -22,6 +22,7 @@ struct CfgConfig {
   std::set<std::string> names;
   std::set<std::pair<std::string, std::string>> values;
   std::set<std::string> decided;  // names known to be set or unset as given
+  bool target_known = false;      // every well-known name is decided
 
   void set(const std::string& name) {
     names.insert(name);
@@ -34,7 +35,8 @@ struct CfgConfig {
   bool knows(const std::string& name) const;
 };
 
-// A name a predicate used that the configuration does not decide.
+// A name a predicate used that the configuration does not decide: `name`,
+// or `name="value"` as `--cfg` takes it.
 struct CfgUnknown {
   TokenIndex at;
   std::string name;
