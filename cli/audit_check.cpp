@@ -166,6 +166,11 @@ std::string malformed_entry(const Value& types) {
   return std::string();
 }
 
+// `a, b`, or `none` for an empty list.
+std::string listed(const Value& list) {
+  return list.items.empty() ? "none" : joined(list, "none");
+}
+
 // What makes the baseline's report not comparable with the one of now,
 // said in one line; empty when they compare.
 std::string mismatch(const Value& was, const Value& now) {
@@ -186,8 +191,8 @@ std::string mismatch(const Value& was, const Value& now) {
     bool shared = false;
     for (const Value& m : wm.items) shared |= contains(nm, m.str);
     if (!shared)
-      return "it comes from another workspace (members " + joined(wm, "none") +
-             "; here " + joined(nm, "none") + ")";
+      return "it comes from another workspace (members " + listed(wm) +
+             "; here " + listed(nm) + ")";
   }
   const Value& wc = was["configuration"];
   const Value& nc = now["configuration"];
@@ -196,16 +201,14 @@ std::string mismatch(const Value& was, const Value& now) {
     if (wc[k].str != nc[k].str)
       differs += std::string(differs.empty() ? "" : ", ") + k + " " +
                  wc[k].str + " (here " + nc[k].str + ")";
-  if (joined(wc["cfg"], "none") != joined(nc["cfg"], "none"))
+  if (listed(wc["cfg"]) != listed(nc["cfg"]))
     differs += std::string(differs.empty() ? "" : ", ") + "--cfg " +
-               joined(wc["cfg"], "none") + " (here " +
-               joined(nc["cfg"], "none") + ")";
+               listed(wc["cfg"]) + " (here " + listed(nc["cfg"]) + ")";
   for (const auto& p : nc["features"].members) {
     const Value& w = wc["features"][p.first];
-    if (!w.is_null() && joined(w, "none") != joined(p.second, "none"))
+    if (!w.is_null() && listed(w) != listed(p.second))
       differs += std::string(differs.empty() ? "" : ", ") + "features of " +
-                 p.first + " " + joined(w, "none") + " (here " +
-                 joined(p.second, "none") + ")";
+                 p.first + " " + listed(w) + " (here " + listed(p.second) + ")";
   }
   if (!differs.empty())
     return "it was written under another configuration: " + differs;

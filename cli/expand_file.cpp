@@ -264,6 +264,7 @@ void add_crate_target(Inputs& in, const std::string& root,
         dir = join(dir, e.second.empty() ? e.first : e.second);
         module += (module.empty() ? "" : "::") + e.first;
       }
+      if (m.in_block) module = m.block_path;
       module += (module.empty() ? "" : "::") + m.name;
       SourcePos at = token_position(unit->scan, m.ident);
       if (m.in_block && m.path_attr.empty()) {

@@ -452,7 +452,7 @@ class Scanner {
     if (p >= end) {
       facts.stop = end;
       it.rest = TokenRange{end, end};
-      note_unknown(unknown, it);
+      note_unknown(unknown, it, in_tokens);
       return;
     }
     TokenIndex start = p;
@@ -516,14 +516,22 @@ class Scanner {
     it.keyword = kw < end ? kw : kNone;
     it.rest = TokenRange{start, stop};
     facts.stop = stop;
-    note_unknown(unknown, it);
+    note_unknown(unknown, it,
+                 in_tokens && facts.kind == ItemKind::Other && word != "fn" &&
+                     word != "impl" && word != "trait");
   }
 
   // The undecided cfg names read on the item's attributes, with the item.
   void note_unknown(const std::vector<CfgUnknown>& unknown,
-                    const ScannedItem& it) {
+                    const ScannedItem& it, bool code) {
     if (unknown.empty()) return;
     std::string what = module_path();
+    if (code) {  // a statement or expression: named by where it stands
+      for (const CfgUnknown& u : unknown)
+        f_.unknown_cfg.push_back(
+            UnknownCfgUse{u.at, u.name, "code in " + what});
+      return;
+    }
     if (it.ident != kNone)
       what +=
           (what.empty() ? "" : "::") + std::string(bare(text(b_, it.ident)));
@@ -700,6 +708,7 @@ class Scanner {
       else
         m.in_block = true;
     }
+    if (m.in_block) m.block_path = module_path();
     m.cfg = cfg_;
     m.cfg.insert(m.cfg.end(), facts.cfg.begin(), facts.cfg.end());
     f_.modules.push_back(std::move(m));

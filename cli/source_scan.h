@@ -87,7 +87,8 @@ struct ModuleDecl {
   // The inline modules around it, outermost first: name and path attribute.
   std::vector<std::pair<std::string, std::string>> enclosing;
   std::vector<std::string> cfg;
-  bool in_block = false;  // in a function body or other block
+  bool in_block = false;   // in a function body or other block
+  std::string block_path;  // then: the items around it, `m::f`
 };
 
 // `include!("FILE")`, or `include!(concat!(env!("OUT_DIR"), "REST"))` with
