@@ -349,5 +349,30 @@ check_equal "missing module file" "$?:$out" "1:src/lib.rs:1:5: file not found fo
 src/oops.rs:1:7: cannot parse string into token stream
 cargo-wipelet: no struct, enum or union derives Wipelet or WipeletOnDrop in 1 files"
 
+# Types of one path told apart by their cfg predicates: two `const _`
+# blocks, each with its `Hidden`, swapped in the file, are the same types.
+mkdir -p "$tmp/twins/src"
+printf '[package]\nname = "twins"\nversion = "0.0.0"\nedition = "2021"\n[workspace]\n' >"$tmp/twins/Cargo.toml"
+cat >"$tmp/twins/src/lib.rs" <<'RS'
+#[cfg(unix)]
+const _: () = {
+    #[derive(Wipelet)]
+    struct Hidden { #[wipelet(skip)] a: u8 }
+};
+#[cfg(target_pointer_width = "64")]
+const _: () = {
+    #[derive(Wipelet)]
+    struct Hidden { a: u8 }
+};
+RS
+(cd "$tmp/twins" && cargo wipelet report --json --target x86_64-unknown-linux-gnu >"$tmp/twins.json" 2>/dev/null)
+python3 - "$tmp/twins/src/lib.rs" <<'PY'
+import sys
+lines = open(sys.argv[1]).read().splitlines(True)
+open(sys.argv[1], "w").writelines(lines[5:] + lines[:5])
+PY
+out=$(cd "$tmp/twins" && cargo wipelet report --target x86_64-unknown-linux-gnu --check "$tmp/twins.json" 2>&1)
+check_equal "twins matched by cfg" "$?:$(tail -1 <<<"$out")" "0:wipelet audit: 0 change(s) fail the check, 2 for information (baseline $tmp/twins.json)"
+
 echo "cargo wipelet: $passes passed, $failures failed"
 [ "$failures" = 0 ]
