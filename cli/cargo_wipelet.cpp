@@ -531,8 +531,9 @@ bool add_targets(Options& o, Inputs& in) {
   }
   for (const Pick& k : picks) {
     in.scope.insert(k.package + "\n" + k.label);
-    add_crate_target(in, (*k.target)["src_path"].str, k.package, k.label,
-                     k.cfg);
+    const std::string& edition = (*k.target)["edition"].str;
+    add_crate_target(in, (*k.target)["src_path"].str, k.package, k.label, k.cfg,
+                     edition.empty() ? 2015 : atoi(edition.c_str()));
   }
   return true;
 }

@@ -125,7 +125,7 @@ std::string shown(const std::string& path, const std::string& root) {
 SourceUnit* load(Inputs& in, const char* path, const std::string& name,
                  const std::string& module, const std::vector<std::string>& cfg,
                  const std::string& package, const std::string& target,
-                 const CfgConfig& config) {
+                 const CfgConfig& config, int edition) {
   std::string text, error;
   if (!read_input(path, text, error)) {
     fprintf(stderr, "%s: cannot read %s: %s\n", program_name, name.c_str(),
@@ -142,6 +142,7 @@ SourceUnit* load(Inputs& in, const char* path, const std::string& name,
   unit->name = name;
   unit->package = package;
   unit->target = target;
+  unit->scan.edition = edition;
   scan_source(text, unit->scan, config, module, cfg);
   if (!unit->scan.lexed) {
     const SourcePos& e = unit->scan.lex_error;
@@ -206,7 +207,7 @@ void add_path(Inputs& in, const char* path) {
     for (const std::string& f : found)
       if (in.loaded.insert(real_path(f)).second)
         load(in, f.c_str(), normal(f), std::string(), {}, std::string(),
-             std::string(), in.config);
+             std::string(), in.config, in.edition);
     in.walking = false;
     if (in.skipped_files)
       fprintf(stderr, "%s: %s: %zu of %zu files without derives of ours\n",
@@ -215,12 +216,12 @@ void add_path(Inputs& in, const char* path) {
     return;
   }
   load(in, path, input_name(path), std::string(), {}, std::string(),
-       std::string(), in.config);
+       std::string(), in.config, in.edition);
 }
 
 void add_crate_target(Inputs& in, const std::string& root,
                       const std::string& package, const std::string& target,
-                      const CfgConfig& config) {
+                      const CfgConfig& config, int edition) {
   std::vector<ModuleFile> pending{module_file_at(real_path(root), true)};
   while (!pending.empty()) {
     ModuleFile mf = std::move(pending.back());
@@ -229,7 +230,7 @@ void add_crate_target(Inputs& in, const std::string& root,
     if (!in.loaded.insert(real).second) continue;
     std::string name = shown(mf.path, in.root);
     SourceUnit* unit = load(in, mf.path.c_str(), name, mf.module, mf.cfg,
-                            package, target, config);
+                            package, target, config, edition);
     if (!unit) continue;
     std::vector<std::string> chain = mf.chain;
     chain.push_back(real);

@@ -49,6 +49,7 @@ struct Inputs {
                             // workspace root), else to the working directory
   std::set<std::string> loaded;         // real paths, so a file is scanned once
   CfgConfig config;                     // for files and folders given by name
+  int edition = 2021;                   // for them too
   BuildConfig build;                    // the configuration, as reported
   std::string form = "wipelet-expand";  // or `cargo wipelet`
   // The package and target of each target read (`cargo wipelet`): a
@@ -75,7 +76,7 @@ void add_path(Inputs& in, const char* path);
 // error.
 void add_crate_target(Inputs& in, const std::string& root,
                       const std::string& package, const std::string& target,
-                      const CfgConfig& config);
+                      const CfgConfig& config, int edition);
 
 // Drops the notes on globs of the crate's own modules when no input renames
 // a derive: then such a glob cannot bring in one under another name.

@@ -115,6 +115,7 @@ struct CfgProblem {
 };
 
 struct ScannedFile {
+  int edition = 2021;  // set before the scan: the file's crate's edition
   TokenBuffer buf;
   wl::Vec<SourcePos> positions;    // by span index
   std::vector<ScannedItem> items;  // in source order

@@ -18,6 +18,7 @@
 // a derive; 1 when an input cannot be read or is not text; with --check, 3
 // when the audit changed in a way that fails the check.
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <new>
@@ -205,6 +206,8 @@ const char kHelp[] =
     "  --check BASELINE     the changes from a JSON report written before\n"
     "  --target TRIPLE      evaluate cfg for this target (default: the host)\n"
     "  --release            without `debug_assertions`\n"
+    "  --edition YEAR       lex as that edition: 2015, 2018, 2021 (default)\n"
+    "                       or 2024\n"
     "  --cfg SPEC           a cfg set: `NAME` or `NAME=\"VALUE\"` (as\n"
     "                       `feature=\"x\"`; repeatable)\n"
     "  --help, --version\n"
@@ -228,6 +231,7 @@ extern "C" int wipelet_expand_main(int argc, char** argv) {
   bool report = false, json = false, plain = false;
   std::vector<const char*> files;
   BuildConfig build;
+  const char* edition = "2021";
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
     if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0) {
@@ -246,6 +250,8 @@ extern "C" int wipelet_expand_main(int argc, char** argv) {
       build.target = argv[++i];
     } else if (strcmp(a, "--cfg") == 0 && i + 1 < argc) {
       build.cfg.push_back(argv[++i]);
+    } else if (strcmp(a, "--edition") == 0 && i + 1 < argc) {
+      edition = argv[++i];
     } else if (strcmp(a, "--release") == 0) {
       build.release = true;
     } else if (strcmp(a, "--report") == 0) {
@@ -291,6 +297,7 @@ extern "C" int wipelet_expand_main(int argc, char** argv) {
     }
     in.build = build;
     in.config = build.base;
+    in.edition = atoi(edition);
     for (const char* f : files) add_path(in, f);
     if (report) return report_inputs(in, json, check ? check : "");
     return expand_inputs(in, plain ? Layout::Plain : Layout::Auto);

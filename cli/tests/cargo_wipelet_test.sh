@@ -374,5 +374,16 @@ PY
 out=$(cd "$tmp/twins" && cargo wipelet report --target x86_64-unknown-linux-gnu --check "$tmp/twins.json" 2>&1)
 check_equal "twins matched by cfg" "$?:$(tail -1 <<<"$out")" "0:wipelet audit: 0 change(s) fail the check, 2 for information (baseline $tmp/twins.json)"
 
+# Each target is lexed under its edition: `#kind#value` is three tokens in
+# 2018, a reserved prefix in 2021.
+mkdir -p "$tmp/old/src"
+printf '[package]\nname = "old"\nversion = "0.0.0"\nedition = "2018"\n[workspace]\n' >"$tmp/old/Cargo.toml"
+printf '#[derive(Wipelet)]\nstruct Kept(u8);\nfn f() { quote! { #name = #kind#value }; }\n' >"$tmp/old/src/lib.rs"
+out=$(cd "$tmp/old" && cargo wipelet report --json 2>&1 >/dev/null)
+check_equal "edition 2018" "$?:$out" "0:"
+sed -i 's/2018/2021/' "$tmp/old/Cargo.toml"
+out=$(cd "$tmp/old" && cargo wipelet report --json 2>&1 >/dev/null)
+check_equal "edition 2021" "$?:$out" "2:src/lib.rs:3:28: cannot parse string into token stream"
+
 echo "cargo wipelet: $passes passed, $failures failed"
 [ "$failures" = 0 ]
