@@ -338,7 +338,7 @@ void prune_notes(Inputs& in) {
 }
 
 void note_when_no_derives(const Inputs& in) {
-  if (!in.crate_mode) return;
+  if (!in.crate_mode || in.files.empty()) return;
   for (const auto& u : in.files)
     if (!u->scan.items.empty() || !u->scan.unseen.empty()) return;
   fprintf(stderr, "%s: %s in %zu files\n", program_name, kNoDerives,

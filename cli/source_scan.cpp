@@ -868,6 +868,7 @@ void scan_source(std::string_view src, ScannedFile& out,
   }
   LexOptions opts;
   opts.positions = &out.positions;
+  opts.reserved_prefixes = out.edition >= 2021;
   LexResult lexed = lex(src, out.buf, opts);
   out.lexed = lexed.ok;
   if (!lexed.ok) {
