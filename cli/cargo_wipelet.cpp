@@ -489,8 +489,7 @@ bool add_targets(Options& o, Inputs& in) {
   std::vector<std::string> bins_there;
   struct Pick {
     const json::Value* target;
-    std::string package, label;
-    CfgConfig cfg;
+    ReadSettings settings;
   };
   std::vector<Pick> picks;
   for (const json::Value* p : chosen) {
@@ -511,7 +510,23 @@ bool add_targets(Options& o, Inputs& in) {
       CfgConfig cfg = package_cfg;
       if (has_kind(t, "test") || has_kind(t, "bench")) cfg.set("test");
       if (has_kind(t, "proc-macro")) cfg.set("proc_macro");
-      picks.push_back(Pick{&t, (*p)["name"].str, target_label(t), cfg});
+      Pick pick{&t, ReadSettings()};
+      pick.settings.package = (*p)["name"].str;
+      pick.settings.target = target_label(t);
+      pick.settings.config = cfg;
+      const std::string& edition = t["edition"].str;
+      pick.settings.edition = edition.empty() ? 2015 : atoi(edition.c_str());
+      // A dependency on our crates under another name reaches them by it.
+      for (const json::Value& d : (*p)["dependencies"].items) {
+        const std::string& n = d["name"].str;
+        if ((n == "wipelet-derive" || n == "wipelet") && !d["rename"].is_null()) {
+          std::string r = d["rename"].str;
+          for (char& c : r)
+            if (c == '-') c = '_';
+          pick.settings.our_crates.push_back(r);
+        }
+      }
+      picks.push_back(std::move(pick));
     }
   }
   std::vector<std::string> chosen_names;
@@ -530,10 +545,8 @@ bool add_targets(Options& o, Inputs& in) {
     }
   }
   for (const Pick& k : picks) {
-    in.scope.insert(k.package + "\n" + k.label);
-    const std::string& edition = (*k.target)["edition"].str;
-    add_crate_target(in, (*k.target)["src_path"].str, k.package, k.label, k.cfg,
-                     edition.empty() ? 2015 : atoi(edition.c_str()));
+    in.scope.insert(k.settings.package + "\n" + k.settings.target);
+    add_crate_target(in, (*k.target)["src_path"].str, k.settings);
   }
   return true;
 }

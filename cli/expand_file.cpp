@@ -124,8 +124,7 @@ std::string shown(const std::string& path, const std::string& root) {
 // is not text, or does not lex.
 SourceUnit* load(Inputs& in, const char* path, const std::string& name,
                  const std::string& module, const std::vector<std::string>& cfg,
-                 const std::string& package, const std::string& target,
-                 const CfgConfig& config, int edition) {
+                 const ReadSettings& settings) {
   std::string text, error;
   if (!read_input(path, text, error)) {
     fprintf(stderr, "%s: cannot read %s: %s\n", program_name, name.c_str(),
@@ -140,10 +139,11 @@ SourceUnit* load(Inputs& in, const char* path, const std::string& name,
   }
   auto unit = std::make_unique<SourceUnit>();
   unit->name = name;
-  unit->package = package;
-  unit->target = target;
-  unit->scan.edition = edition;
-  scan_source(text, unit->scan, config, module, cfg);
+  unit->package = settings.package;
+  unit->target = settings.target;
+  unit->scan.edition = settings.edition;
+  unit->scan.our_crates = settings.our_crates;
+  scan_source(text, unit->scan, settings.config, module, cfg);
   if (!unit->scan.lexed) {
     const SourcePos& e = unit->scan.lex_error;
     add_error(in, name, SourcePos{e.line, e.column + 1}, kLexErrorMessage, 2);
@@ -206,8 +206,7 @@ void add_path(Inputs& in, const char* path) {
     in.skipped_files = 0;
     for (const std::string& f : found)
       if (in.loaded.insert(real_path(f)).second)
-        load(in, f.c_str(), normal(f), std::string(), {}, std::string(),
-             std::string(), in.config, in.edition);
+        load(in, f.c_str(), normal(f), std::string(), {}, in.files_settings);
     in.walking = false;
     if (in.skipped_files)
       fprintf(stderr, "%s: %s: %zu of %zu files without derives of ours\n",
@@ -215,13 +214,11 @@ void add_path(Inputs& in, const char* path) {
               found.size());
     return;
   }
-  load(in, path, input_name(path), std::string(), {}, std::string(),
-       std::string(), in.config, in.edition);
+  load(in, path, input_name(path), std::string(), {}, in.files_settings);
 }
 
 void add_crate_target(Inputs& in, const std::string& root,
-                      const std::string& package, const std::string& target,
-                      const CfgConfig& config, int edition) {
+                      const ReadSettings& settings) {
   std::vector<ModuleFile> pending{module_file_at(real_path(root), true)};
   while (!pending.empty()) {
     ModuleFile mf = std::move(pending.back());
@@ -229,8 +226,8 @@ void add_crate_target(Inputs& in, const std::string& root,
     std::string real = real_path(mf.path);
     if (!in.loaded.insert(real).second) continue;
     std::string name = shown(mf.path, in.root);
-    SourceUnit* unit = load(in, mf.path.c_str(), name, mf.module, mf.cfg,
-                            package, target, config, edition);
+    SourceUnit* unit =
+        load(in, mf.path.c_str(), name, mf.module, mf.cfg, settings);
     if (!unit) continue;
     std::vector<std::string> chain = mf.chain;
     chain.push_back(real);

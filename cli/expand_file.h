@@ -38,6 +38,16 @@ struct SourceUnit {
   ScannedFile scan;
 };
 
+// How the files of one crate target (or the files given by name) are
+// read: its package and target label (empty for files), the configuration,
+// the edition, and the names of our derives' crates in its code.
+struct ReadSettings {
+  std::string package, target;
+  CfgConfig config;
+  int edition = 2021;
+  std::vector<std::string> our_crates{"wipelet_derive", "wipelet"};
+};
+
 // Exit status: 0; 2 after an error in a file or a derive; 1 when an input
 // cannot be read or is not text (which wins).
 struct Inputs {
@@ -48,8 +58,7 @@ struct Inputs {
   std::string root;         // a crate's files are shown relative to it (the
                             // workspace root), else to the working directory
   std::set<std::string> loaded;         // real paths, so a file is scanned once
-  CfgConfig config;                     // for files and folders given by name
-  int edition = 2021;                   // for them too
+  ReadSettings files_settings;  // for files and folders given by name
   BuildConfig build;                    // the configuration, as reported
   std::string form = "wipelet-expand";  // or `cargo wipelet`
   // The package and target of each target read (`cargo wipelet`): a
@@ -75,8 +84,7 @@ void add_path(Inputs& in, const char* path);
 // an `include!` under `OUT_DIR` listed as not expanded; circular modules an
 // error.
 void add_crate_target(Inputs& in, const std::string& root,
-                      const std::string& package, const std::string& target,
-                      const CfgConfig& config, int edition);
+                      const ReadSettings& settings);
 
 // Drops the notes on globs of the crate's own modules when no input renames
 // a derive: then such a glob cannot bring in one under another name.

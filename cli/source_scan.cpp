@@ -172,16 +172,50 @@ struct DeriveNames {
   }
 };
 
+bool is_ours(const std::vector<std::string>& ours, std::string_view root) {
+  if (root == "crate" || root == "self" || root == "super") return true;
+  for (const std::string& o : ours)
+    if (root == o) return true;
+  return false;
+}
+
 // Every `OURS as NEW` of the file's `use` items, in source order, each
-// with a note.
-void collect_renames(const TokenBuffer& b, TokenRange all, DeriveNames& names,
+// with a note; a `use` of a derive of that name from another crate takes
+// the name from ours in this file, with a note.
+void collect_renames(const TokenBuffer& b, TokenRange all,
+                     const std::vector<std::string>& ours, DeriveNames& names,
                      std::vector<ImportNote>& notes) {
   bool in_use = false;
+  TokenIndex root = kNone;  // the first name of the `use` path
   for (TokenIndex i = all.begin; i < all.end; ++i) {
     if (b[i].kind == TokenKind::Ident && text(b, i) == "use") {
       in_use = true;
+      TokenIndex r = i + 1;
+      if (is_path_sep(b, r, all.end)) r += 2;
+      root = is_any_ident(b, r, all.end) && is_path_sep(b, r + 1, all.end)
+                 ? r
+                 : kNone;
     } else if (in_use && is_punct(b, i, all.end, ';')) {
       in_use = false;
+    } else if (in_use && root != kNone && i != root &&
+               b[i].kind == TokenKind::Ident && names.find(text(b, i)) &&
+               !is_path_sep(b, i + 1, all.end) &&
+               !is_ours(ours, bare(text(b, root)))) {
+      std::string name(bare(text(b, i)));
+      bool renamed = is_ident(b, i + 1, all.end, "as");
+      std::string alias =
+          renamed && is_any_ident(b, i + 2, all.end)
+              ? std::string(bare(text(b, i + 2)))
+              : name;
+      auto& n = names.names;
+      for (size_t k = n.size(); k-- > 0;)
+        if (n[k].first == alias) n.erase(n.begin() + k);
+      notes.push_back(ImportNote{
+          ImportNote::Kind::Foreign, i,
+          "`" + name + "` is imported from `" + std::string(text(b, root)) +
+              "`, not from wipelet_derive: `derive(" + alias +
+              ")` in this file is not ours and not audited"});
+      if (renamed) i += 2;
     } else if (in_use && b[i].kind == TokenKind::Ident &&
                is_ident(b, i + 1, all.end, "as") &&
                is_any_ident(b, i + 2, all.end) && text(b, i + 2) != "_") {
@@ -219,7 +253,7 @@ class Scanner {
       : f_(f), b_(f.buf), config_(config), prefix_(module), cfg_(cfg) {}
 
   void run(TokenRange top) {
-    collect_renames(b_, top, names_, f_.notes);
+    collect_renames(b_, top, f_.our_crates, names_, f_.notes);
     stack_.push_back(Level{top.begin, top.end, true, std::string(),
                            std::string(), cfg_.size()});
     while (!stack_.empty()) {
@@ -281,7 +315,14 @@ class Scanner {
     while (q < end) {
       TokenIndex start = q;
       q = path(b_, q, end, last);
-      if (q != start && (q == end || is_punct(b_, q, end, ','))) {
+      TokenIndex first = is_path_sep(b_, start, end) ? start + 2 : start;
+      bool foreign = first != last && !is_ours(f_.our_crates, text(b_, first));
+      if (foreign && names_.find(text(b_, last)))
+        f_.notes.push_back(ImportNote{
+            ImportNote::Kind::Foreign, start,
+            "`derive(" + one_line(b_, start, q) +
+                ")` names another crate's derive: not ours and not audited"});
+      if (q != start && !foreign && (q == end || is_punct(b_, q, end, ','))) {
         if (const Derive* d = names_.find(text(b_, last))) {
           std::string written(text(b_, last));
           item.derives.push_back(DeriveUse{

@@ -68,12 +68,9 @@ struct UnseenDerive {
 
 // Something the reader of the audit should know about the file's imports.
 struct ImportNote {
-  enum class Kind {
-    Rename,
-    Glob,
-    CrateGlob
-  };  // CrateGlob: `self::`,
-      // `super::`, `crate::`
+  // CrateGlob: `self::`, `super::`, `crate::`; Foreign: a derive of our
+  // derive's name from another crate.
+  enum class Kind { Rename, Glob, CrateGlob, Foreign };
   Kind kind;
   TokenIndex at;
   std::string text;
@@ -115,7 +112,10 @@ struct CfgProblem {
 };
 
 struct ScannedFile {
-  int edition = 2021;  // set before the scan: the file's crate's edition
+  // Set before the scan: the file's crate's edition, and the names under
+  // which it reaches our derives' crates (the derive's, the runtime's).
+  int edition = 2021;
+  std::vector<std::string> our_crates{"wipelet_derive", "wipelet"};
   TokenBuffer buf;
   wl::Vec<SourcePos> positions;    // by span index
   std::vector<ScannedItem> items;  // in source order

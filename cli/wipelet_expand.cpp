@@ -296,8 +296,8 @@ extern "C" int wipelet_expand_main(int argc, char** argv) {
               problem.c_str());
     }
     in.build = build;
-    in.config = build.base;
-    in.edition = atoi(edition);
+    in.files_settings.config = build.base;
+    in.files_settings.edition = atoi(edition);
     for (const char* f : files) add_path(in, f);
     if (report) return report_inputs(in, json, check ? check : "");
     return expand_inputs(in, plain ? Layout::Plain : Layout::Auto);

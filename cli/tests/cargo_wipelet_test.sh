@@ -374,6 +374,27 @@ PY
 out=$(cd "$tmp/twins" && cargo wipelet report --target x86_64-unknown-linux-gnu --check "$tmp/twins.json" 2>&1)
 check_equal "twins matched by cfg" "$?:$(tail -1 <<<"$out")" "0:wipelet audit: 0 change(s) fail the check, 2 for information (baseline $tmp/twins.json)"
 
+# Whose derive: ours through the package's renamed dependency, by import
+# or by path; another crate's of the same name is a note, not a type.
+mkdir -p "$tmp/whose/src"
+printf '[package]\nname = "whose"\nversion = "0.0.0"\nedition = "2021"\n[workspace]\n[dependencies]\nwl = { package = "wipelet-derive", path = "%s" }\n' "$repo" >"$tmp/whose/Cargo.toml"
+cat >"$tmp/whose/src/lib.rs" <<'RS'
+use not_ours::Wipelet;
+use wl::WipeletOnDrop;
+#[derive(Wipelet)]
+struct Theirs(u8);
+#[derive(WipeletOnDrop)]
+struct Mine(u8);
+#[derive(wl::WipeletOnDrop)]
+struct Pathed(u8);
+#[derive(other::WipeletOnDrop)]
+struct Elsewhere(u8);
+RS
+got=$(cd "$tmp/whose" && cargo wipelet report --json 2>/dev/null | python3 -c 'import json, sys
+r = json.load(sys.stdin)
+print(" ".join(t["name"] for t in r["types"]), len(r["notes"]))')
+check_equal "whose derive" "$got" "Mine Pathed 2"
+
 # Each target is lexed under its edition: `#kind#value` is three tokens in
 # 2018, a reserved prefix in 2021.
 mkdir -p "$tmp/old/src"
