@@ -41,8 +41,10 @@ const char kHelp[] =
     "Expands every Wipelet and WipeletOnDrop derive of a crate, or reports\n"
     "what each derived type wipes, without a compiler: the targets' root\n"
     "files come from `cargo metadata`, and the module tree is followed from\n"
-    "them (mod NAME; #[path]; inline modules; items in function bodies,\n"
-    "blocks and impl and trait items).\n"
+    "them as the compiler reads them for one configuration (mod NAME;\n"
+    "#[path], also under cfg_attr; include!; inline modules; items in\n"
+    "function bodies, blocks and impl and trait items), cfg and cfg_attr\n"
+    "evaluated, each target under its edition.\n"
     "\n"
     "Commands:\n"
     "  expand                 the expansion of each derive, as Rust\n"
@@ -57,6 +59,17 @@ const char kHelp[] =
     "  --all-targets          every target: library, binaries, examples,\n"
     "                         tests, benches (default: library and binaries;\n"
     "                         build scripts never)\n"
+    "  --plain                (expand) lay the expansion out without rustfmt\n"
+    "  --json                 (report) the audit as JSON\n"
+    "  --check BASELINE       (report) the changes from a JSON audit written\n"
+    "                         before, one a line; fails when a type stops\n"
+    "                         deriving, a field or variant becomes or is "
+    "added\n"
+    "                         skipped, a bound changes, an inferred one "
+    "goes\n"
+    "                         or `drop` is removed; a baseline of another\n"
+    "                         workspace or configuration is an error\n"
+    "  -h, --help, -V, --version\n"
     "\n"
     "Configuration (what `#[cfg]` and `#[cfg_attr]` are evaluated under):\n"
     "  -F, --features LIST    features to enable, as cargo takes them\n"
@@ -69,23 +82,14 @@ const char kHelp[] =
     "  --cfg SPEC             a cfg a build script or RUSTFLAGS sets:\n"
     "                         `NAME` or `NAME=\"VALUE\"` (repeatable)\n"
     "\n"
-    "  --plain                (expand) lay the expansion out without rustfmt\n"
-    "  --json                 (report) the audit as JSON\n"
-    "  --check BASELINE       (report) the changes from a JSON audit written\n"
-    "                         before, one a line; fails when a type stops\n"
-    "                         deriving, a field or variant becomes or is "
-    "added\n"
-    "                         skipped, a bound changes or an inferred one "
-    "goes\n"
-    "  -h, --help, -V, --version\n"
-    "\n"
     "In CI:\n"
     "  cargo wipelet report --json > wipelet-audit.json    (once, committed)\n"
     "  cargo wipelet report --check wipelet-audit.json     (each change)\n"
     "\n"
     "Exit status: 0; 2 after an error in a file or a derive; 1 when a file\n"
-    "cannot be read or is not text, cargo metadata fails, or for a usage\n"
-    "error; 3 when --check finds a change that fails the check.\n";
+    "cannot be read or is not text, a module file is missing, cargo metadata\n"
+    "fails, a baseline does not compare, or for a usage or selection error;\n"
+    "3 when --check finds a change that fails the check.\n";
 
 int usage(const char* message) {
   if (message) fprintf(stderr, "cargo-wipelet: %s\n", message);
@@ -519,7 +523,8 @@ bool add_targets(Options& o, Inputs& in) {
       // A dependency on our crates under another name reaches them by it.
       for (const json::Value& d : (*p)["dependencies"].items) {
         const std::string& n = d["name"].str;
-        if ((n == "wipelet-derive" || n == "wipelet") && !d["rename"].is_null()) {
+        if ((n == "wipelet-derive" || n == "wipelet") &&
+            !d["rename"].is_null()) {
           std::string r = d["rename"].str;
           for (char& c : r)
             if (c == '-') c = '_';

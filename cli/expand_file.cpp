@@ -288,6 +288,18 @@ void add_crate_target(Inputs& in, const std::string& root,
         else if (is_file(nested))
           next = module_file_at(nested, true);
       }
+      if (next.path.empty() && !m.undecided.empty()) {
+        // Which file is read depends on what the build sets: not an error
+        // of the crate, a file the audit cannot see.
+        std::string names;
+        for (const std::string& u : m.undecided)
+          names += (names.empty() ? "`" : ", `") + u + "`";
+        unit->scan.unseen.push_back(UnseenDerive{
+            m.ident, "mod " + m.name,
+            "the module's file is not read: it depends on " + names +
+                ", which the configuration does not set (pass --cfg)"});
+        continue;
+      }
       if (next.path.empty()) {
         std::string looked;
         for (const std::string& t : tried)

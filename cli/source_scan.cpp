@@ -203,10 +203,9 @@ void collect_renames(const TokenBuffer& b, TokenRange all,
                !is_ours(ours, bare(text(b, root)))) {
       std::string name(bare(text(b, i)));
       bool renamed = is_ident(b, i + 1, all.end, "as");
-      std::string alias =
-          renamed && is_any_ident(b, i + 2, all.end)
-              ? std::string(bare(text(b, i + 2)))
-              : name;
+      std::string alias = renamed && is_any_ident(b, i + 2, all.end)
+                              ? std::string(bare(text(b, i + 2)))
+                              : name;
       auto& n = names.names;
       for (size_t k = n.size(); k-- > 0;)
         if (n[k].first == alias) n.erase(n.begin() + k);
@@ -244,6 +243,7 @@ struct ItemFacts {
   std::vector<std::string> cfg;
   std::string path_attr;
   bool gone = false;  // under a false `cfg`, or a malformed one
+  std::vector<std::string> undecided;  // cfg names read the build may set
 };
 
 class Scanner {
@@ -493,7 +493,7 @@ class Scanner {
     if (p >= end) {
       facts.stop = end;
       it.rest = TokenRange{end, end};
-      note_unknown(unknown, it, in_tokens);
+      note_unknown(unknown, it, facts, in_tokens);
       return;
     }
     TokenIndex start = p;
@@ -557,15 +557,16 @@ class Scanner {
     it.keyword = kw < end ? kw : kNone;
     it.rest = TokenRange{start, stop};
     facts.stop = stop;
-    note_unknown(unknown, it,
+    note_unknown(unknown, it, facts,
                  in_tokens && facts.kind == ItemKind::Other && word != "fn" &&
                      word != "impl" && word != "trait");
   }
 
   // The undecided cfg names read on the item's attributes, with the item.
   void note_unknown(const std::vector<CfgUnknown>& unknown,
-                    const ScannedItem& it, bool code) {
+                    const ScannedItem& it, ItemFacts& facts, bool code) {
     if (unknown.empty()) return;
+    for (const CfgUnknown& u : unknown) facts.undecided.push_back(u.name);
     std::string what = module_path();
     if (code) {  // a statement or expression: named by where it stands
       for (const CfgUnknown& u : unknown)
@@ -750,6 +751,7 @@ class Scanner {
         m.in_block = true;
     }
     if (m.in_block) m.block_path = module_path();
+    m.undecided = facts.undecided;
     m.cfg = cfg_;
     m.cfg.insert(m.cfg.end(), facts.cfg.begin(), facts.cfg.end());
     f_.modules.push_back(std::move(m));

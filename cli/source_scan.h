@@ -86,6 +86,8 @@ struct ModuleDecl {
   std::vector<std::string> cfg;
   bool in_block = false;   // in a function body or other block
   std::string block_path;  // then: the items around it, `m::f`
+  // cfg names on its attributes the configuration does not decide.
+  std::vector<std::string> undecided;
 };
 
 // `include!("FILE")`, or `include!(concat!(env!("OUT_DIR"), "REST"))` with
