@@ -55,10 +55,12 @@ class PredicateReader {
   CfgError& error_;
   std::vector<CfgUnknown>* unknown_;
 
-  TokenIndex fail(TokenIndex at, const std::string& message) {
+  TokenIndex fail(TokenIndex at, const std::string& message,
+                  bool malformed = true) {
     if (error_.message.empty()) {
       error_.at = at;
       error_.message = message;
+      error_.malformed = malformed;
     }
     return kNone;
   }
@@ -90,7 +92,7 @@ class PredicateReader {
                   bool& value, int depth) {
     bool is_all = word == "all", is_any = word == "any", is_not = word == "not";
     if (!is_all && !is_any && !is_not)
-      return fail(p, "invalid predicate `" + std::string(word) + "`");
+      return fail(p, "invalid predicate `" + std::string(word) + "`", false);
     if (depth >= kMaxCfgNesting)
       return fail(p, "cfg predicate nested too deeply");
     TokenIndex group = p + 1, q = group + 1, group_end = b_[group].end;

@@ -335,6 +335,21 @@ class Scanner {
     }
   }
 
+  // A malformed `cfg` or `cfg_attr` in the attribute at `hash`, reported
+  // as the compiler does: at the attribute, but for an unknown operator.
+  void cfg_problem(TokenIndex hash, const CfgError& err) {
+    if (!err.malformed) {
+      f_.cfg_problems.push_back(CfgProblem{err.at, err.message});
+      return;
+    }
+    TokenRange written = attr_contents(b_, hash);
+    std::string name = is_any_ident(b_, written.begin, written.end)
+                           ? std::string(text(b_, written.begin))
+                           : std::string("cfg");
+    f_.cfg_problems.push_back(
+        CfgProblem{hash, "malformed `" + name + "` attribute input"});
+  }
+
   // The attribute at `hash` as the configuration leaves it, appended to
   // `it.attrs`; a `cfg` among them read into `facts`.
   void outer_attr(TokenIndex hash, ScannedItem& it, ItemFacts& facts,
@@ -343,8 +358,7 @@ class Scanner {
     std::vector<TokenRange> now;
     CfgError err;
     if (!expand_cfg_attr(b_, written, config_, now, err, &unknown)) {
-      f_.cfg_problems.push_back(CfgProblem{err.at, err.message});
-      facts.gone = true;
+      cfg_problem(hash, err);  // it expands to nothing, as for the compiler
       return;
     }
     bool expanded = now.size() != 1 || now[0].begin != written.begin;
@@ -364,8 +378,8 @@ class Scanner {
       } else if (!cfg.empty()) {
         bool value = false;
         if (!eval_cfg(b_, cfg.begin, cfg.end, config_, value, err, &unknown)) {
-          f_.cfg_problems.push_back(CfgProblem{err.at, err.message});
-          facts.gone = true;
+          cfg_problem(hash, err);  // the item is kept, as by the compiler
+          facts.cfg.push_back(one_line(b_, cfg.begin, cfg.end));
         } else if (!value) {
           facts.gone = true;
         } else {
@@ -675,18 +689,21 @@ class Scanner {
       TokenRange written = attr_contents(b_, hash);
       std::vector<TokenRange> now;
       CfgError err;
-      bool ok = expand_cfg_attr(b_, written, config_, now, err, &unknown);
-      for (size_t k = 0; ok && k < now.size(); ++k) {
+      if (!expand_cfg_attr(b_, written, config_, now, err, &unknown)) {
+        cfg_problem(hash, err);
+        now.clear();
+      }
+      for (size_t k = 0; k < now.size(); ++k) {
         TokenRange cfg = cfg_predicate(b_, now[k]);
         bool value = true;
-        if (!cfg.empty())
-          ok = eval_cfg(b_, cfg.begin, cfg.end, config_, value, err, &unknown);
+        if (!cfg.empty() &&
+            !eval_cfg(b_, cfg.begin, cfg.end, config_, value, err, &unknown)) {
+          cfg_problem(hash, err);
+          value = true;  // kept, as by the compiler
+        }
         gone |= !value;
       }
-      if (!ok) {
-        f_.cfg_problems.push_back(CfgProblem{err.at, err.message});
-        gone = true;
-      } else if (now.size() != 1 || now[0].begin != written.begin) {
+      if (now.size() != 1 || now[0].begin != written.begin) {
         edits.push_back(
             BodyEdit{hash, b_.next(hash + 1), false, std::move(now)});
       }
