@@ -204,9 +204,14 @@ void add_path(Inputs& in, const char* path) {
     rust_files_under(given, found);
     in.walking = true;
     in.skipped_files = 0;
-    for (const std::string& f : found)
-      if (in.loaded.insert(real_path(f)).second)
-        load(in, f.c_str(), normal(f), std::string(), {}, in.files_settings);
+    for (const std::string& f : found) {
+      std::string real = real_path(f);
+      if (!in.loaded.insert(real).second) continue;
+      // Named by where it is, not by the links that led to it.
+      std::string name = shown(real, std::string());
+      in.scope.insert(name);
+      load(in, f.c_str(), name, std::string(), {}, in.files_settings);
+    }
     in.walking = false;
     if (in.skipped_files)
       fprintf(stderr, "%s: %s: %zu of %zu files without derives of ours\n",
