@@ -184,7 +184,11 @@ check_equal "version" "$(cargo wipelet --version 2>&1)" "cargo-wipelet $version"
 # status, and the drop option where the program wiped on drop. The build
 # script sets `fast_path`: passed with --cfg, and listed as unset without.
 
-configured=$repo/cli/tests/configured
+# Built from a copy, so that no lockfile is left in the tree; the copy
+# names the derive and the runtime by their place in the repository.
+configured=$tmp/configured
+cp -r "$repo/cli/tests/configured" "$configured"
+sed -i "s#\"\\.\\./\\.\\./\\.\\.#\"$repo#" "$configured/Cargo.toml"
 compare_run() {
   local name=$1
   shift
