@@ -220,6 +220,6 @@ impl ::wipelet::Wipelet for Args {
 ---- stderr (exit status 2)
 keys/src/broken.rs:1:7: cannot parse string into token stream
 keys/src/lib.rs:36:18: not expanded: derive(Wipelet) inside the `macro_rules!` definition `secret_type`: what it derives depends on each use of the macro
-keys/src/lib.rs:75:1: not expanded: derive(include!) the file `OUT_DIR/generated.rs` is written by the build script; OUT_DIR is not known without building
+keys/src/lib.rs:75:1: not expanded: derive(include!) the file `OUT_DIR/generated.rs` is written by the build script; OUT_DIR is not known without building (--build-scripts)
 keys/src/lib.rs:2:32: note: `Wipelet as Wipe` renames the derive `Wipelet`: `derive(Wipe)` is followed in this file, not in the files that import it from here
 tool/src/main.rs:8:14: not expanded: derive(WipeletOnDrop) inside an invocation of `wrap!`: the macro decides what reaches the derive

@@ -39,6 +39,8 @@ struct OnlyExtra {
     value: u8,
 }
 
+include!(concat!(env!("OUT_DIR"), "/generated.rs"));
+
 static DROP_WIPED: AtomicBool = AtomicBool::new(false);
 
 struct Probe(u8);
@@ -99,6 +101,11 @@ fn main() {
         o.wipelet();
         show("OnlyExtra.value", o.value == 0);
     }
+
+    let mut g = Generated { id: 1, key: 1 };
+    g.wipelet();
+    show("Generated.id", g.id == 0);
+    show("Generated.key", g.key == 0);
 
     drop(Dropped { probe: Probe(1) });
     println!("Dropped drop {}", DROP_WIPED.load(Ordering::SeqCst));
