@@ -30,7 +30,11 @@ enum Slot {
     #[cfg_attr(feature = "extra", wipelet(skip))]
     First(u8),
     #[cfg(not(feature = "extra"))]
-    Second { inner: u8, #[cfg_attr(feature = "base", wipelet(skip))] tag: u8 },
+    Second {
+        inner: u8,
+        #[cfg_attr(feature = "base", wipelet(skip))]
+        tag: u8,
+    },
 }
 
 #[cfg(feature = "extra")]
