@@ -183,8 +183,13 @@ bool is_ours(const std::vector<std::string>& ours, std::string_view root) {
 // with a note; a `use` of a derive of that name from another crate takes
 // the name from ours in this file, with a note.
 void collect_renames(const TokenBuffer& b, TokenRange all,
-                     const std::vector<std::string>& ours, DeriveNames& names,
+                     std::vector<std::string>& ours, DeriveNames& names,
                      std::vector<ImportNote>& notes) {
+  // A `use` may start at a module of the file (`use keys::Wipelet;` after
+  // `mod keys`): such a path stays in the crate.
+  for (TokenIndex i = all.begin; i < all.end; ++i)
+    if (is_ident(b, i, all.end, "mod") && is_any_ident(b, i + 1, all.end))
+      ours.emplace_back(bare(text(b, i + 1)));
   bool in_use = false;
   TokenIndex root = kNone;  // the first name of the `use` path
   for (TokenIndex i = all.begin; i < all.end; ++i) {
@@ -253,7 +258,8 @@ class Scanner {
       : f_(f), b_(f.buf), config_(config), prefix_(module), cfg_(cfg) {}
 
   void run(TokenRange top) {
-    collect_renames(b_, top, f_.our_crates, names_, f_.notes);
+    ours_ = f_.our_crates;
+    collect_renames(b_, top, ours_, names_, f_.notes);
     stack_.push_back(Level{top.begin, top.end, true, std::string(),
                            std::string(), cfg_.size()});
     while (!stack_.empty()) {
@@ -288,6 +294,7 @@ class Scanner {
   std::vector<std::string> cfg_;  // predicates of the levels open
   std::vector<Level> stack_;      // innermost last
   DeriveNames names_;
+  std::vector<std::string> ours_;  // path roots that stay with our derives
 
   // `a::b` for the file's module and the levels open; built only for a
   // derived item, so deep nesting costs no more than the names written out.
@@ -316,7 +323,7 @@ class Scanner {
       TokenIndex start = q;
       q = path(b_, q, end, last);
       TokenIndex first = is_path_sep(b_, start, end) ? start + 2 : start;
-      bool foreign = first != last && !is_ours(f_.our_crates, text(b_, first));
+      bool foreign = first != last && !is_ours(ours_, text(b_, first));
       if (foreign && names_.find(text(b_, last)))
         f_.notes.push_back(ImportNote{
             ImportNote::Kind::Foreign, start,

@@ -404,11 +404,16 @@ struct Mine(u8);
 struct Pathed(u8);
 #[derive(other::WipeletOnDrop)]
 struct Elsewhere(u8);
+mod local {
+    pub use wl::WipeletOnDrop;
+}
+#[derive(local::WipeletOnDrop)]
+struct ThroughModule(u8);
 RS
 got=$(cd "$tmp/whose" && cargo wipelet report --json 2>/dev/null | python3 -c 'import json, sys
 r = json.load(sys.stdin)
 print(" ".join(t["name"] for t in r["types"]), len(r["notes"]))')
-check_equal "whose derive" "$got" "Mine Pathed 2"
+check_equal "whose derive" "$got" "Mine Pathed ThroughModule 2"
 
 # A module whose file only a build script's cfg picks is not read, and
 # said so; with that cfg given, it is read.
