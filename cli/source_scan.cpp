@@ -9,6 +9,8 @@
 
 #include <string.h>
 
+#include <set>
+
 #include "cli/rust_format.h"
 #include "model/parser.h"
 
@@ -172,24 +174,22 @@ struct DeriveNames {
   }
 };
 
-bool is_ours(const std::vector<std::string>& ours, std::string_view root) {
-  if (root == "crate" || root == "self" || root == "super") return true;
-  for (const std::string& o : ours)
-    if (root == o) return true;
-  return false;
+bool is_ours(const std::set<std::string>& ours, std::string_view root) {
+  return root == "crate" || root == "self" || root == "super" ||
+         ours.count(std::string(root)) != 0;
 }
 
 // Every `OURS as NEW` of the file's `use` items, in source order, each
 // with a note; a `use` of a derive of that name from another crate takes
 // the name from ours in this file, with a note.
 void collect_renames(const TokenBuffer& b, TokenRange all,
-                     std::vector<std::string>& ours, DeriveNames& names,
+                     std::set<std::string>& ours, DeriveNames& names,
                      std::vector<ImportNote>& notes) {
   // A `use` may start at a module of the file (`use keys::Wipelet;` after
   // `mod keys`): such a path stays in the crate.
   for (TokenIndex i = all.begin; i < all.end; ++i)
     if (is_ident(b, i, all.end, "mod") && is_any_ident(b, i + 1, all.end))
-      ours.emplace_back(bare(text(b, i + 1)));
+      ours.emplace(bare(text(b, i + 1)));
   bool in_use = false;
   TokenIndex root = kNone;  // the first name of the `use` path
   for (TokenIndex i = all.begin; i < all.end; ++i) {
@@ -247,7 +247,7 @@ struct ItemFacts {
   TokenIndex body = kNone;  // a module's brace group
   std::vector<std::string> cfg;
   std::string path_attr;
-  bool gone = false;  // under a false `cfg`, or a malformed one
+  bool gone = false;  // under a false `cfg`: the compiler never sees it
   std::vector<std::string> undecided;  // cfg names read the build may set
 };
 
@@ -258,7 +258,7 @@ class Scanner {
       : f_(f), b_(f.buf), config_(config), prefix_(module), cfg_(cfg) {}
 
   void run(TokenRange top) {
-    ours_ = f_.our_crates;
+    ours_.insert(f_.our_crates.begin(), f_.our_crates.end());
     collect_renames(b_, top, ours_, names_, f_.notes);
     stack_.push_back(Level{top.begin, top.end, true, std::string(),
                            std::string(), cfg_.size()});
@@ -294,7 +294,7 @@ class Scanner {
   std::vector<std::string> cfg_;  // predicates of the levels open
   std::vector<Level> stack_;      // innermost last
   DeriveNames names_;
-  std::vector<std::string> ours_;  // path roots that stay with our derives
+  std::set<std::string> ours_;  // path roots that stay with our derives
 
   // `a::b` for the file's module and the levels open; built only for a
   // derived item, so deep nesting costs no more than the names written out.
