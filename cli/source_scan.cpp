@@ -633,9 +633,8 @@ class Scanner {
     ast.buf.mark_as_input(ast.input);
     ItemInput input;
     SpannedError err;
-    if (!parse_item_input(ast, ast.input, input, err))
-      return;  // the derive
-               // reports it
+    // A body that does not parse is the derive's error to report.
+    if (!parse_item_input(ast, ast.input, input, err)) return;
     BodyWalk w{ast, it, it.rest.begin.value, item_name(it)};
     if (input.body.kind == BodyKind::Enum) {
       for (const VariantDef& v : input.body.variants) {
