@@ -535,6 +535,12 @@ bool add_targets(Options& o, Inputs& in) {
       std::string pkg = f.substr(0, slash), feat = f.substr(slash + 1);
       found = features.has(pkg, feat);
       if (found) features.enable(pkg, feat);
+      // `dep/feat` of a dependency outside the workspace: cargo's business,
+      // no code read here changes.
+      for (const json::Value* p : chosen)
+        for (const json::Value& d : (*p)["dependencies"].items)
+          found |=
+              (d["rename"].is_null() ? d["name"].str : d["rename"].str) == pkg;
     } else {
       for (const json::Value* p : chosen)
         if (features.has((*p)["name"].str, f)) {
