@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "cli/expand_file.h"
+
 namespace wl {
 namespace cli {
 
@@ -12,7 +14,10 @@ namespace cli {
 // JSON report). Returns 3 when one of them weakens what is wiped (a type
 // stops deriving, a field or variant is newly skipped, a `bound` changes,
 // an inferred bound is gone), 1 when the baseline cannot be read, else 0.
-int check_against(const std::string& baseline_path, const std::string& current);
+// Only the baseline's types within what `in` read are compared; a baseline
+// of another form, format, workspace or configuration is an error.
+int check_against(const std::string& baseline_path, const std::string& current,
+                  const Inputs& in);
 
 }  // namespace cli
 }  // namespace wl

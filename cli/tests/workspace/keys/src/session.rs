@@ -8,3 +8,9 @@ pub struct Session<K> {
     #[wipelet(skip)]
     id: u64,
 }
+
+mod inner {
+    // Found in session/inner/, as the compiler looks for it.
+    #[path = "deeper.rs"]
+    mod deeper;
+}
