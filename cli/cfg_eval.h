@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/token.h"
+#include "model/lex/token.h"
 
 namespace wl {
 namespace cli {

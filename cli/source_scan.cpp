@@ -12,7 +12,7 @@
 #include <set>
 
 #include "cli/rust_format.h"
-#include "model/parser.h"
+#include "model/parse/parser.h"
 
 namespace wl {
 namespace cli {
