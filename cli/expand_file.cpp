@@ -106,7 +106,8 @@ std::string shown(const std::string& path, const std::string& root) {
 // is not text, or does not lex.
 SourceUnit* load(Inputs& in, const char* path, const std::string& name,
                  const std::string& module, const std::vector<std::string>& cfg,
-                 const std::string& package, const std::string& target) {
+                 const std::string& package, const std::string& target,
+                 MacroContext macros = MacroContext()) {
   std::string text, error;
   if (!read_input(path, text, error)) {
     fprintf(stderr, "%s: cannot read %s: %s\n", program_name, name.c_str(),
@@ -123,7 +124,9 @@ SourceUnit* load(Inputs& in, const char* path, const std::string& name,
   unit->name = name;
   unit->package = package;
   unit->target = target;
-  scan_source(text, unit->scan, module, cfg);
+  if (!macros.table) macros.table = std::make_shared<MacroTable>();
+  macros.file = name;
+  scan_source(text, unit->scan, module, cfg, &macros);
   if (!unit->scan.lexed) {
     const SourcePos& e = unit->scan.lex_error;
     add_error(in, name, SourcePos{e.line, e.column + 1}, kLexErrorMessage, 2);
@@ -142,6 +145,7 @@ struct ModuleFile {
                   // beside it, not in a folder named after it
   std::string module;
   std::vector<std::string> cfg;  // the predicates its `mod` stands under
+  int macro_scope = -1;          // the macros in textual scope at its `mod`
 };
 
 }  // namespace
@@ -170,7 +174,8 @@ void add_path(Inputs& in, const char* path) {
 void add_crate_target(Inputs& in, const std::string& root,
                       const std::string& package, const std::string& target) {
   std::vector<ModuleFile> pending{
-      ModuleFile{real_path(root), true, std::string(), {}}};
+      ModuleFile{real_path(root), true, std::string(), {}, -1}};
+  auto macros = std::make_shared<MacroTable>();  // the target's
   while (!pending.empty()) {
     ModuleFile mf = std::move(pending.back());
     pending.pop_back();
@@ -178,7 +183,8 @@ void add_crate_target(Inputs& in, const std::string& root,
     if (!in.loaded.insert(real).second) continue;
     std::string name = shown(mf.path, in.root);
     SourceUnit* unit =
-        load(in, mf.path.c_str(), name, mf.module, mf.cfg, package, target);
+        load(in, mf.path.c_str(), name, mf.module, mf.cfg, package, target,
+             MacroContext{macros, mf.macro_scope, name});
     if (!unit) continue;
     std::string file_dir = dir_of(mf.path);
     std::string base = file_dir;
@@ -197,7 +203,7 @@ void add_crate_target(Inputs& in, const std::string& root,
       }
       module += (module.empty() ? "" : "::") + m.name;
       std::vector<std::string> tried;
-      ModuleFile next{std::string(), true, module, m.cfg};
+      ModuleFile next{std::string(), true, module, m.cfg, m.macro_scope};
       if (!m.path_attr.empty()) {
         next.path = join(m.enclosing.empty() ? file_dir : dir, m.path_attr);
         tried.push_back(next.path);
@@ -228,6 +234,7 @@ void add_crate_target(Inputs& in, const std::string& root,
 }
 
 void prune_notes(Inputs& in) {
+  for (const auto& u : in.files) drop_unseen_of_expanded_macros(u->scan);
   for (const auto& u : in.files)
     for (const ImportNote& n : u->scan.notes)
       if (n.kind == ImportNote::Kind::Rename) return;

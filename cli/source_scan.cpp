@@ -3,11 +3,17 @@
 // group outside angle brackets). Modules are entered, and so are the tokens
 // of every other item (function, impl and trait bodies, blocks of `const`
 // items), where items are looked for among statements and expressions; all
-// on an explicit stack, so nesting costs no native stack. Macro definitions
-// and invocations are searched for our derives, which are listed as unseen.
+// on an explicit stack, so nesting costs no native stack. A use of one of
+// the crate's own macros is expanded where the scan meets it, and what it
+// makes is walked next as a level of its own, so the macros it defines stay
+// in scope after it, as the compiler has them. Other macros' invocations,
+// and definitions never used, are searched for our derives, which are
+// listed as unseen.
 #include "cli/source_scan.h"
 
 #include <string.h>
+
+#include <algorithm>
 
 #include "cli/rust_format.h"
 
@@ -95,6 +101,12 @@ TokenIndex attr_list(const TokenBuffer& b, TokenIndex hash,
 
 TokenIndex derive_list(const TokenBuffer& b, TokenIndex hash) {
   return attr_list(b, hash, "derive");
+}
+
+// `#[NAME]`, given the attribute's `#`.
+bool attr_word(const TokenBuffer& b, TokenIndex hash, std::string_view name) {
+  TokenIndex g = hash + 1;
+  return is_ident(b, g + 1, b[g].end, name) && g + 2 == b[g].end;
 }
 
 // The literal of `#[path = "..."]`, or kNone.
@@ -207,22 +219,39 @@ struct ItemFacts {
   TokenIndex body = kNone;  // a module's brace group
   std::vector<std::string> cfg;
   std::string path_attr;
+  bool macro_use = false;     // `#[macro_use]`: a module's macros outlive it
+  bool macro_export = false;  // `#[macro_export]` on a `macro_rules!`
+};
+
+// A macro's invocation or `macro_rules!` definition: its path, the `!`, the
+// name it defines, its group (kNone for `name! x`) and its end.
+struct MacroSite {
+  bool rules = false;
+  TokenIndex first = kNone, name = kNone, bang = kNone, defined = kNone,
+             group = kNone, stop = kNone;
 };
 
 class Scanner {
  public:
   Scanner(ScannedFile& f, const std::string& module,
-          const std::vector<std::string>& cfg)
-      : f_(f), b_(f.buf), prefix_(module), cfg_(cfg) {}
+          const std::vector<std::string>& cfg, const MacroContext& macros)
+      : f_(f),
+        b_(f.buf),
+        prefix_(module),
+        cfg_(cfg),
+        table_(*macros.table),
+        scope_(macros.scope),
+        file_(macros.file) {}
 
   void run(TokenRange top) {
     collect_renames(b_, top, names_, f_.notes);
     stack_.push_back(Level{top.begin, top.end, true, std::string(),
-                           std::string(), cfg_.size()});
+                           std::string(), cfg_.size(), scope_, false, -1, 0});
     while (!stack_.empty()) {
       Level& lv = stack_.back();
       if (lv.pos >= lv.end) {
         cfg_.resize(lv.cfg_mark);
+        if (!lv.keep_macros) scope_ = lv.macro_mark;
         stack_.pop_back();
         continue;
       }
@@ -236,13 +265,20 @@ class Scanner {
  private:
   // An open module (`items`) or the tokens of some other item: where its
   // contents continue and end, its name in item paths, a module's path
-  // attribute, and how many predicates of `cfg_` were active before it.
+  // attribute, and how many predicates of `cfg_` were active before it; the
+  // macro scope before it, and whether the macros defined in it stay in
+  // scope after it (`#[macro_use]` modules, what a macro made); what made
+  // it (index into `f_.made`) and how many uses deep that is.
   struct Level {
     TokenIndex pos, end;
     bool items;
     std::string name;
     std::string path_attr;
     size_t cfg_mark;
+    int macro_mark;
+    bool keep_macros;
+    int made;
+    int depth;
   };
   ScannedFile& f_;
   const TokenBuffer& b_;
@@ -250,6 +286,10 @@ class Scanner {
   std::vector<std::string> cfg_;  // predicates of the levels open
   std::vector<Level> stack_;      // innermost last
   DeriveNames names_;
+  MacroTable& table_;
+  int scope_;         // the macros in textual scope here
+  std::string file_;  // this file, as its definitions name it
+  MacroSite site_;    // the last macro met
 
   // `a::b` for the file's module and the levels open; built only for a
   // derived item, so deep nesting costs no more than the names written out.
@@ -333,8 +373,9 @@ class Scanner {
   }
 
   // Our derives inside the tokens [begin, end) of a macro definition or
-  // invocation, listed as unseen with `reason`.
-  void unseen_in(TokenIndex begin, TokenIndex end, const std::string& reason) {
+  // invocation, listed as unseen with `reason`; `def` for a definition's.
+  void unseen_in(TokenIndex begin, TokenIndex end, const std::string& reason,
+                 int def = -1) {
     for (TokenIndex i = begin; i < end; ++i) {
       if (!is_ident(b_, i, end, "derive") ||
           !is_group(b_, i + 1, end, Delimiter::Parenthesis))
@@ -344,31 +385,133 @@ class Scanner {
         if (b_[q].kind == TokenKind::Ident && names_.find(text(b_, q)) &&
             !is_path_sep(b_, q + 1, list_end))
           f_.unseen.push_back(
-              UnseenDerive{q, std::string(text(b_, q)), reason});
+              UnseenDerive{q, std::string(text(b_, q)), reason, def});
       // A `derive(...)` within the list is searched once, as part of it.
       i = list_end - 1;
     }
   }
 
-  // A macro invocation or `macro_rules!` definition whose `!` is at `bang`
-  // and whose name's last word is `name`: its end.
-  TokenIndex macro(TokenIndex name, TokenIndex bang, TokenIndex end) {
+  // A macro invocation or `macro_rules!` definition whose path starts at
+  // `first`, whose `!` is at `bang` and whose name's last word is `name`:
+  // its end. What it is goes to `site_`, for `macro_site`.
+  TokenIndex macro(TokenIndex first, TokenIndex name, TokenIndex bang,
+                   TokenIndex end) {
     TokenIndex q = bang + 1;
-    bool rules = text(b_, name) == "macro_rules";
-    TokenIndex defined = kNone;
-    if (is_any_ident(b_, q, end)) defined = q++;
-    TokenIndex stop = is_group(b_, q, end, Delimiter::Brace)
-                          ? b_.next(q)
-                          : to_end(b_, q, end, false);
-    std::string reason =
-        rules && defined != kNone
-            ? "inside the `macro_rules!` definition `" +
-                  std::string(text(b_, defined)) +
-                  "`: what it derives depends on each use of the macro"
-            : "inside an invocation of `" + std::string(text(b_, name)) +
-                  "!`: the macro decides what reaches the derive";
-    unseen_in(bang + 1, stop, reason);
-    return stop;
+    site_ = MacroSite();
+    site_.rules = text(b_, name) == "macro_rules";
+    site_.first = first;
+    site_.name = name;
+    site_.bang = bang;
+    if (is_any_ident(b_, q, end)) site_.defined = q++;
+    if (is_any_group(b_, q, end)) site_.group = q;
+    site_.stop = is_group(b_, q, end, Delimiter::Brace)
+                     ? b_.next(q)
+                     : to_end(b_, q, end, false);
+    return site_.stop;
+  }
+
+  // The innermost level a macro made, or -1.
+  int made_here() const {
+    for (size_t k = stack_.size(); k-- > 0;)
+      if (stack_[k].made >= 0) return stack_[k].made;
+    return -1;
+  }
+
+  // The definition a use names: textual scope first, then the crate's
+  // exported macros by `crate::name!` (or `$crate::`, made as `crate::`),
+  // or by their bare name at the crate root.
+  int resolve(const MacroSite& s) const {
+    std::string_view name = bare(text(b_, s.name));
+    bool at_root = prefix_.empty() && !in_inline_module();
+    if (s.first == s.name) {
+      int d = table_.find(scope_, name);
+      if (d >= 0 || !at_root) return d;
+    } else if (!(s.name == s.first + 3 && text(b_, s.first) == "crate")) {
+      return -1;
+    }
+    auto e = table_.exported.find(name);
+    return e == table_.exported.end() ? -1 : e->second;
+  }
+
+  // A use that makes nothing: the derives of ours its macro's rules name
+  // are listed at it with `why`, else those among its own tokens.
+  void not_made(const MacroSite& s, const MacroDef& def,
+                const std::string& why) {
+    const TokenBuffer& db = def.source->buf;
+    std::vector<std::string> listed;
+    TokenIndex end = db[def.rules].end;
+    for (TokenIndex i = def.rules + 1; i < end; ++i) {
+      if (!is_ident(db, i, end, "derive") ||
+          !is_group(db, i + 1, end, Delimiter::Parenthesis))
+        continue;
+      for (TokenIndex q = i + 2; q < db[i + 1].end; ++q) {
+        if (db[q].kind != TokenKind::Ident || !names_.find(text(db, q)))
+          continue;
+        std::string n(text(db, q));
+        bool seen = false;
+        for (const std::string& l : listed) seen = seen || l == n;
+        if (!seen) listed.push_back(n);
+      }
+    }
+    if (listed.empty()) unseen_in(s.bang + 1, s.stop, why);
+    for (const std::string& n : listed)
+      f_.unseen.push_back(UnseenDerive{s.name, n, why});
+  }
+
+  // After `macro`: a definition enters the textual scope; a use of one of
+  // the crate's macros is expanded and what it makes entered as the next
+  // level, walked as items (`items`) or as a body's tokens, under `cfg`.
+  void macro_site(const ItemFacts* facts, bool items) {
+    MacroSite s = site_;
+    if (s.rules) {
+      if (s.defined == kNone) return;
+      std::string name(bare(text(b_, s.defined)));
+      if (s.group != kNone) {
+        MacroDef d;
+        d.name = name;
+        d.file = file_;
+        d.line = token_position(f_, s.name).line;
+        d.exported = facts && facts->macro_export;
+        d.source = &f_;
+        d.rules = s.group;
+        scope_ = table_.define(std::move(d), scope_);
+      }
+      unseen_in(s.bang + 1, s.stop,
+                "inside the `macro_rules!` definition `" + name +
+                    "`, which no use in the crate expands",
+                s.group != kNone ? scope_ : -1);
+      return;
+    }
+    int def = s.group == kNone ? -1 : resolve(s);
+    if (def < 0) {
+      unseen_in(s.bang + 1, s.stop,
+                "inside an invocation of `" + std::string(text(b_, s.name)) +
+                    "!`: the macro decides what reaches the derive");
+      return;
+    }
+    int depth = stack_.back().depth + 1;
+    if (depth > kMacroRecursionLimit) {
+      not_made(s, table_.defs[def],
+               "recursion limit reached while expanding `" +
+                   table_.defs[def].name + "!`");
+      return;
+    }
+    MacroExpansion x =
+        expand_macro(table_.defs[def], f_, s.group, b_[s.name].span);
+    if (x.status != MacroExpansion::Status::Made) {
+      not_made(s, table_.defs[def], x.message);
+      return;
+    }
+    MacroDef& md = table_.defs[def];
+    md.used = true;
+    int outer = made_here();
+    f_.made.push_back(MadeBy{md.name, md.file, md.line,
+                             outer >= 0 ? f_.made[outer].use : s.name});
+    f_.macro_uses.push_back(MacroUse{TokenRange{s.first, s.stop}, x.made});
+    std::vector<std::string> cfg;
+    if (facts) cfg = facts->cfg;
+    enter(x.made.begin, x.made.end, items, std::string(), std::string(), cfg,
+          true, static_cast<int>(f_.made.size()) - 1, depth);
   }
 
   // One item from `p`, its attributes read into `it`; what it is and where
@@ -389,6 +532,10 @@ class Scanner {
           facts.cfg.push_back(one_line(b_, list + 1, b_[list].end));
         } else if ((list = path_attr(b_, p)) != kNone) {
           facts.path_attr = string_value(text(b_, list));
+        } else if (attr_word(b_, p, "macro_use")) {
+          facts.macro_use = true;
+        } else if (attr_word(b_, p, "macro_export")) {
+          facts.macro_export = true;
         }
         p = b_.next(p + 1);
       } else if (is_punct(b_, p + 1, end, '!') &&
@@ -408,6 +555,9 @@ class Scanner {
     if (is_ident(b_, p, end, "pub")) {
       ++p;
       if (is_group(b_, p, end, Delimiter::Parenthesis)) p = b_.next(p);
+    } else if (is_group(b_, p, end, Delimiter::None) &&
+               (b_.next(p) == p + 1 || is_ident(b_, p + 1, end, "pub"))) {
+      p = b_.next(p);  // a macro's `vis` fragment
     }
     TokenIndex kw = p;
     while (qualifier(kw, end)) ++kw;
@@ -443,7 +593,7 @@ class Scanner {
                !is_punct(b_, after_path + 1, end, '=')) {
       facts.kind = ItemKind::Macro;
       if (is_any_ident(b_, after_path + 1, end)) it.ident = after_path + 1;
-      stop = macro(path_last, after_path, end);
+      stop = macro(kw, path_last, after_path, end);
     } else {
       // Items that end with `;` whatever braces they hold, then the rest:
       // functions, impls, traits, extern blocks end at their brace group.
@@ -471,6 +621,7 @@ class Scanner {
   void record(ScannedItem& it, const ItemFacts& facts) {
     if (it.derives.empty()) return;
     it.module = module_path();
+    it.made = made_here();
     it.cfg = cfg_;
     it.cfg.insert(it.cfg.end(), facts.cfg.begin(), facts.cfg.end());
     f_.items.push_back(std::move(it));
@@ -505,11 +656,13 @@ class Scanner {
   }
 
   void enter(TokenIndex begin, TokenIndex end, bool items, std::string name,
-             std::string path, const std::vector<std::string>& cfg) {
+             std::string path, const std::vector<std::string>& cfg,
+             bool keep_macros = false, int made = -1, int depth = -1) {
     size_t mark = cfg_.size();
     cfg_.insert(cfg_.end(), cfg.begin(), cfg.end());
-    stack_.push_back(
-        Level{begin, end, items, std::move(name), std::move(path), mark});
+    if (depth < 0) depth = stack_.back().depth;
+    stack_.push_back(Level{begin, end, items, std::move(name), std::move(path),
+                           mark, scope_, keep_macros, made, depth});
   }
 
   void module_file(const ScannedItem& it, const ItemFacts& facts) {
@@ -523,6 +676,7 @@ class Scanner {
     }
     m.cfg = cfg_;
     m.cfg.insert(m.cfg.end(), facts.cfg.begin(), facts.cfg.end());
+    m.macro_scope = scope_;
     f_.modules.push_back(std::move(m));
   }
 
@@ -531,8 +685,11 @@ class Scanner {
   TokenIndex after_item(ScannedItem& it, ItemFacts& facts, bool in_tokens) {
     switch (facts.kind) {
       case ItemKind::Type:
+        record(it, facts);
+        return facts.stop;
       case ItemKind::Macro:
         record(it, facts);
+        macro_site(&facts, !in_tokens);
         return facts.stop;
       case ItemKind::Use:
         if (!in_tokens) glob_note(it);
@@ -546,7 +703,8 @@ class Scanner {
         record(it, facts);
         TokenIndex body = facts.body;
         std::string name(bare(text(b_, it.ident)));
-        enter(body + 1, b_[body].end, true, name, facts.path_attr, facts.cfg);
+        enter(body + 1, b_[body].end, true, name, facts.path_attr, facts.cfg,
+              facts.macro_use);
         return facts.stop;
       }
       case ItemKind::Other:
@@ -588,7 +746,13 @@ class Scanner {
         !is_keyword(text(b_, p)) && is_punct(b_, p + 1, end, '!') &&
         (is_any_group(b_, p + 2, end) ||
          (is_any_ident(b_, p + 2, end) && is_any_group(b_, p + 3, end)))) {
-      lv.pos = macro(p, p + 1, end);
+      // `crate::name!`: the path's first word, three tokens back.
+      TokenIndex first = p;
+      if (p.value >= 3 && is_ident(b_, p - 3, end, "crate") &&
+          is_path_sep(b_, p - 2, end))
+        first = p - 3;
+      lv.pos = macro(first, p, p + 1, end);
+      macro_site(nullptr, false);  // may enter a level: `lv` is not used after
       return;
     }
     if (!starts_item) {
@@ -624,8 +788,8 @@ void copy_trees(const TokenBuffer& from, TokenIndex begin, TokenIndex end,
 }  // namespace
 
 void scan_source(std::string_view src, ScannedFile& out,
-                 const std::string& module,
-                 const std::vector<std::string>& cfg) {
+                 const std::string& module, const std::vector<std::string>& cfg,
+                 const MacroContext* macros) {
   // A first line `#!...` that does not open an inner attribute is a shebang,
   // which the compiler passes over: blanked, so positions stay.
   std::string blanked;
@@ -646,7 +810,47 @@ void scan_source(std::string_view src, ScannedFile& out,
     out.lex_error = lexed.error_pos;
     return;
   }
-  Scanner(out, module, cfg).run(lexed.range);
+  MacroContext own;
+  if (!macros) {
+    own.table = std::make_shared<MacroTable>();
+    macros = &own;
+  }
+  out.macros = macros->table;
+  Scanner(out, module, cfg, *macros).run(lexed.range);
+}
+
+void drop_unseen_of_expanded_macros(ScannedFile& file) {
+  if (!file.macros) return;
+  const MacroTable& t = *file.macros;
+  std::vector<UnseenDerive>& u = file.unseen;
+  u.erase(std::remove_if(u.begin(), u.end(),
+                         [&](const UnseenDerive& d) {
+                           return d.macro_def >= 0 &&
+                                  t.defs[static_cast<size_t>(d.macro_def)].used;
+                         }),
+          u.end());
+}
+
+TokenIndex item_tokens_end(const TokenBuffer& b, TokenIndex p, TokenIndex end) {
+  TokenIndex kw = p;
+  while (is_any_ident(b, kw, end) &&
+         (text(b, kw) == "unsafe" || text(b, kw) == "async" ||
+          text(b, kw) == "default" || text(b, kw) == "safe" ||
+          (text(b, kw) == "const" && is_any_ident(b, kw + 1, end) &&
+           text(b, kw + 1) != "_" && !is_punct(b, kw + 2, end, ':'))))
+    ++kw;
+  std::string_view w = is_any_ident(b, kw, end) ? text(b, kw) : "";
+  TokenIndex last;
+  TokenIndex after_path = path(b, kw, end, last);
+  if (last != kNone && is_punct(b, after_path, end, '!')) {
+    TokenIndex q = after_path + 1;
+    if (is_any_ident(b, q, end)) ++q;  // macro_rules! NAME
+    if (is_group(b, q, end, Delimiter::Brace)) return b.next(q);
+    return to_end(b, q, end, false);
+  }
+  bool semi_only = w == "use" || w == "static" || w == "type" || w == "const" ||
+                   (w == "extern" && is_ident(b, kw + 1, end, "crate"));
+  return to_end(b, kw, end, !semi_only);
 }
 
 void derive_input(const ScannedFile& file, const ScannedItem& item, size_t k,

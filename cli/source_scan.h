@@ -3,11 +3,13 @@
 #ifndef WIPELET_TOOLS_SOURCE_SCAN_H
 #define WIPELET_TOOLS_SOURCE_SCAN_H
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "cli/macro_expand.h"
 #include "expand/derive.h"
 #include "model/lexer.h"
 #include "model/syntax.h"
@@ -36,6 +38,23 @@ struct ScannedItem {
   std::string module;            // enclosing modules and items, `a::f`
   std::vector<std::string> cfg;  // `#[cfg(...)]` predicates on it or around it
   std::vector<DeriveUse> derives;
+  int made = -1;  // what made it (index into `ScannedFile::made`), or -1
+};
+
+// The use of one of the crate's own macros that an item comes from: the
+// macro whose rules hold it, and the use in the file that started it.
+struct MadeBy {
+  std::string macro;
+  std::string file;  // of the definition
+  uint32_t line = 0;
+  TokenIndex use;  // the use's macro name, in this file
+};
+
+// A use expanded: its tokens, from its path to its end, and what it made
+// (appended to the file's buffer).
+struct MacroUse {
+  TokenRange use;
+  TokenRange made;
 };
 
 // A derive of ours the scan saw but cannot expand, and why.
@@ -43,6 +62,7 @@ struct UnseenDerive {
   TokenIndex at;
   std::string derive;  // the name as written
   std::string reason;
+  int macro_def = -1;  // in a `macro_rules!` definition: which one
 };
 
 // Something the reader of the audit should know about the file's imports.
@@ -66,6 +86,7 @@ struct ModuleDecl {
   // The inline modules around it, outermost first: name and path attribute.
   std::vector<std::pair<std::string, std::string>> enclosing;
   std::vector<std::string> cfg;
+  int macro_scope = -1;  // the macros in textual scope at the declaration
 };
 
 struct ScannedFile {
@@ -75,6 +96,9 @@ struct ScannedFile {
   std::vector<UnseenDerive> unseen;
   std::vector<ImportNote> notes;
   std::vector<ModuleDecl> modules;
+  std::vector<MadeBy> made;
+  std::vector<MacroUse> macro_uses;    // in the order they were expanded
+  std::shared_ptr<MacroTable> macros;  // the crate's, shared by its files
   bool lexed = false;
   SourcePos lex_error{1, 0};
 };
@@ -82,9 +106,22 @@ struct ScannedFile {
 // Lexes `src` and collects its derived items, inline modules, function
 // bodies, blocks and impl and trait bodies included. `module` and `cfg`
 // describe where the file stands in its crate; they prefix every item's.
+// Uses of the crate's own macros are expanded and what they make is scanned
+// in their place; `macros` gives the crate's macros and those in textual
+// scope at the file's `mod` (the file is a crate of its own without it).
 void scan_source(std::string_view src, ScannedFile& out,
                  const std::string& module = std::string(),
-                 const std::vector<std::string>& cfg = {});
+                 const std::vector<std::string>& cfg = {},
+                 const MacroContext* macros = nullptr);
+
+// Drops the derives listed as unseen inside a `macro_rules!` definition
+// that has been expanded at a use: the use's items show them.
+void drop_unseen_of_expanded_macros(ScannedFile& file);
+
+// Past the end of the item whose first word (after attributes and
+// visibility) is at `p`: its `;`, or its brace group outside angle
+// brackets for an item that has one.
+TokenIndex item_tokens_end(const TokenBuffer& b, TokenIndex p, TokenIndex end);
 
 // `ast` gets the input of `item.derives[k]`: the item without the derive
 // attribute naming it and those before it (they have been expanded by then);
