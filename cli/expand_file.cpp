@@ -325,7 +325,7 @@ int expand_inputs(Inputs& in, Layout layout) {
           continue;
         }
         const DeriveUse& d = item.derives[k];
-        SourcePos line = token_position(file, item.ident);
+        SourcePos line = item_position(file, item);
         std::string comment = "// #[derive(";
         comment += derive_name(d.derive);
         comment += ")] ";
@@ -333,6 +333,8 @@ int expand_inputs(Inputs& in, Layout layout) {
         comment += ' ';
         comment += item_path(file, item);
         comment += " at " + name + ":" + std::to_string(line.line);
+        if (item.made >= 0)
+          comment += ", made by " + made_label(file, item, name);
         if (!d.name.empty()) comment += ", written `" + d.name + "`";
         if (!d.cfg_attr.empty())
           comment += ", under cfg_attr(" + d.cfg_attr + ")";

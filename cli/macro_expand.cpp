@@ -7,10 +7,17 @@
 // ambiguity or a fragment that does not parse ends the use.
 #include "cli/macro_expand.h"
 
+#include <stdio.h>
+
 #include <utility>
 
+#include <unordered_map>
+
+#include "cli/expand_file.h"
+#include "cli/rust_format.h"
 #include "cli/source_scan.h"
 #include "model/parser.h"
+#include "model/render_text.h"
 
 namespace wl {
 namespace cli {
@@ -1026,6 +1033,65 @@ MacroExpansion expand_macro(const MacroDef& def, ScannedFile& use,
   r.status = MacroExpansion::Status::NoRule;
   r.message = "no rule of `" + def.name + "!` matches";
   return r;
+}
+
+std::string macro_expanded_source(const ScannedFile& file) {
+  const TokenBuffer& b = file.buf;
+  std::unordered_map<uint32_t, size_t> use_at;  // first token -> use
+  for (size_t k = 0; k < file.macro_uses.size(); ++k)
+    use_at.emplace(file.macro_uses[k].use.begin.value, k);
+  // Each frame walks one range; a use's made range is walked in its place.
+  struct Frame {
+    TokenIndex pos, end;
+    std::vector<std::pair<TokenIndex, TokenIndex>> open;  // (source, copy)
+  };
+  TokenBuffer out;
+  // The file's own tokens end where the first range a use made begins.
+  TokenRange top{TokenIndex(0), TokenIndex::at(b.size())};
+  for (const MacroUse& u : file.macro_uses)
+    if (u.made.begin < top.end) top.end = u.made.begin;
+  std::vector<Frame> frames{Frame{top.begin, top.end, {}}};
+  while (!frames.empty()) {
+    Frame& f = frames.back();
+    while (!f.open.empty() && f.pos >= b[f.open.back().first].end) {
+      out.close_group(f.open.back().second, kCallSite);
+      f.open.pop_back();
+    }
+    if (f.pos >= f.end) {
+      frames.pop_back();
+      continue;
+    }
+    auto u = use_at.find(f.pos.value);
+    if (u != use_at.end()) {
+      const MacroUse& mu = file.macro_uses[u->second];
+      f.pos = mu.use.end;
+      frames.push_back(Frame{mu.made.begin, mu.made.end, {}});
+      continue;
+    }
+    const Token t = b[f.pos];
+    std::string tx(b.text_of(f.pos).data(), b.text_of(f.pos).size());
+    wl::StrView v(tx.data(), tx.size());
+    switch (t.kind) {
+      case TokenKind::Group:
+        f.open.emplace_back(f.pos, out.open_group(t.delim, kCallSite));
+        break;
+      case TokenKind::Ident: out.add_ident(v, kCallSite); break;
+      case TokenKind::Punct: out.add_punct(tx[0], t.spacing, kCallSite); break;
+      case TokenKind::Literal: out.add_literal(v, kCallSite); break;
+    }
+    ++f.pos;
+  }
+  Text t = render_tokens(out, TokenRange{TokenIndex(0), TokenIndex::at(out.size())});
+  return plain_layout(std::string_view(t.data(), t.size()));
+}
+
+int print_macro_expanded(const Inputs& in) {
+  for (const auto& unit : in.files) {
+    std::string text = "// " + unit->name + "\n" +
+                       macro_expanded_source(unit->scan);
+    fwrite(text.data(), 1, text.size(), stdout);
+  }
+  return in.status;
 }
 
 }  // namespace cli

@@ -20,6 +20,7 @@ namespace wl {
 namespace cli {
 
 struct ScannedFile;
+struct Inputs;
 
 // The compiler's default `recursion_limit`: how deep uses made by uses go.
 constexpr int kMacroRecursionLimit = 128;
@@ -70,6 +71,15 @@ struct MacroExpansion {
 // when the definition is in the same file, else take `use_span`.
 MacroExpansion expand_macro(const MacroDef& def, ScannedFile& use,
                             TokenIndex group, SpanIndex use_span);
+
+// The file's tokens with each use of its own macros replaced by what it
+// made, as Rust text: what the compiler's expansion holds but for other
+// macros and derives.
+std::string macro_expanded_source(const ScannedFile& file);
+
+// `macro_expanded_source` of each input, after a comment naming it.
+// Returns the inputs' exit status.
+int print_macro_expanded(const Inputs& in);
 
 }  // namespace cli
 }  // namespace wl

@@ -884,5 +884,20 @@ SourcePos token_position(const ScannedFile& file, TokenIndex at) {
   return span_position(file, kCallSite, at);
 }
 
+SourcePos item_position(const ScannedFile& file, const ScannedItem& item) {
+  if (item.made >= 0)
+    return token_position(file, file.made[static_cast<size_t>(item.made)].use);
+  return token_position(file, item.ident);
+}
+
+std::string made_label(const ScannedFile& file, const ScannedItem& item,
+                       const std::string& shown) {
+  if (item.made < 0) return std::string();
+  const MadeBy& m = file.made[static_cast<size_t>(item.made)];
+  std::string where = m.file;
+  if (where == shown) where = where.substr(where.rfind('/') + 1);
+  return m.macro + "! at " + where + ":" + std::to_string(m.line);
+}
+
 }  // namespace cli
 }  // namespace wl

@@ -138,6 +138,14 @@ SourcePos span_position(const ScannedFile& file, SpanIndex span,
 // The position of a token, 1-based column.
 SourcePos token_position(const ScannedFile& file, TokenIndex at);
 
+// Where an item is shown: its name, or for a made item the use that made it.
+SourcePos item_position(const ScannedFile& file, const ScannedItem& item);
+
+// `make_key! at lib.rs:50` for a made item (the definition's file by its
+// last component when it is `shown`, the item's own file), else empty.
+std::string made_label(const ScannedFile& file, const ScannedItem& item,
+                       const std::string& shown);
+
 const char* derive_name(Derive d);
 
 }  // namespace cli

@@ -28,6 +28,7 @@
 #include "cli/cli_io.h"
 #include "cli/expand_file.h"
 #include "cli/expansion.h"
+#include "cli/macro_expand.h"
 #include "cli/report.h"
 #include "model/lexer.h"
 #include "support/json_lines.h"
@@ -183,6 +184,7 @@ const char kUsage[] =
     "       wipelet-expand --batch FILE [--derive MODE]\n"
     "       wipelet-expand [--plain] PATH...\n"
     "       wipelet-expand --report [--json | --check BASELINE] PATH...\n"
+    "       wipelet-expand --macros PATH...\n"
     "MODE: parse, on-drop, wipelet\n";
 
 const char kHelp[] =
@@ -203,6 +205,8 @@ const char kHelp[] =
     "  --report             what each derived type wipes, as Markdown\n"
     "  --json               the report as JSON\n"
     "  --check BASELINE     the changes from a JSON report written before\n"
+    "  --macros             each file with the uses of its own macros\n"
+    "                       replaced by what they make\n"
     "  --help, --version\n"
     "\n"
     "For a whole crate, use `cargo wipelet` (cargo wipelet --help).\n"
@@ -221,7 +225,7 @@ extern "C" int wipelet_expand_main(int argc, char** argv) {
   const char* mode_arg = nullptr;
   const char* batch = nullptr;
   const char* check = nullptr;
-  bool report = false, json = false, plain = false;
+  bool report = false, json = false, plain = false, macros = false;
   std::vector<const char*> files;
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
@@ -243,6 +247,8 @@ extern "C" int wipelet_expand_main(int argc, char** argv) {
       json = true;
     } else if (strcmp(a, "--plain") == 0) {
       plain = true;
+    } else if (strcmp(a, "--macros") == 0) {
+      macros = true;
     } else if (strcmp(a, "--") == 0) {
       for (++i; i < argc; ++i) files.push_back(argv[i]);
     } else if (a[0] != '-' || strcmp(a, "-") == 0) {
@@ -259,7 +265,8 @@ extern "C" int wipelet_expand_main(int argc, char** argv) {
       (!file_form && (report || json || plain || check)) ||
       (mode_arg && !batch && files.size() > 1) ||
       (file_form && files.empty()) || ((json || check) && !report) ||
-      (json && check) || (plain && report))
+      (json && check) || (plain && report) ||
+      (macros && (!file_form || report || plain)))
     return usage();
   try {
     if (batch) return run_batch(batch, modes);
@@ -268,6 +275,7 @@ extern "C" int wipelet_expand_main(int argc, char** argv) {
     Inputs in;
     for (const char* f : files) add_path(in, f);
     if (report) return report_inputs(in, json, check ? check : "");
+    if (macros) return print_macro_expanded(in);
     return expand_inputs(in, plain ? Layout::Plain : Layout::Auto);
   } catch (const std::bad_alloc&) {
     fputs("wipelet-expand: out of memory\n", stderr);
