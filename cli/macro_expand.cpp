@@ -9,9 +9,8 @@
 
 #include <stdio.h>
 
-#include <utility>
-
 #include <unordered_map>
+#include <utility>
 
 #include "cli/expand_file.h"
 #include "cli/rust_format.h"
@@ -1075,20 +1074,27 @@ std::string macro_expanded_source(const ScannedFile& file) {
       case TokenKind::Group:
         f.open.emplace_back(f.pos, out.open_group(t.delim, kCallSite));
         break;
-      case TokenKind::Ident: out.add_ident(v, kCallSite); break;
-      case TokenKind::Punct: out.add_punct(tx[0], t.spacing, kCallSite); break;
-      case TokenKind::Literal: out.add_literal(v, kCallSite); break;
+      case TokenKind::Ident:
+        out.add_ident(v, kCallSite);
+        break;
+      case TokenKind::Punct:
+        out.add_punct(tx[0], t.spacing, kCallSite);
+        break;
+      case TokenKind::Literal:
+        out.add_literal(v, kCallSite);
+        break;
     }
     ++f.pos;
   }
-  Text t = render_tokens(out, TokenRange{TokenIndex(0), TokenIndex::at(out.size())});
+  Text t =
+      render_tokens(out, TokenRange{TokenIndex(0), TokenIndex::at(out.size())});
   return plain_layout(std::string_view(t.data(), t.size()));
 }
 
 int print_macro_expanded(const Inputs& in) {
   for (const auto& unit : in.files) {
-    std::string text = "// " + unit->name + "\n" +
-                       macro_expanded_source(unit->scan);
+    std::string text =
+        "// " + unit->name + "\n" + macro_expanded_source(unit->scan);
     fwrite(text.data(), 1, text.size(), stdout);
   }
   return in.status;

@@ -256,8 +256,7 @@ void print_markdown(const std::vector<TypeRow>& types,
     for (const TypeRow& t : types) {
       std::string at = location(t.file, t.line);
       if (!t.made.empty()) at += " (" + t.made + ")";
-      std::vector<std::string> r{at, type_cell(t),
-                                 derives_cell(t)};
+      std::vector<std::string> r{at, type_cell(t), derives_cell(t)};
       if (!t.wipelet) {
         r.push_back("not read by `WipeletOnDrop`");
         r.push_back("none: the item's generics as declared");

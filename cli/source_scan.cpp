@@ -454,8 +454,12 @@ class Scanner {
       }
     }
     if (listed.empty()) unseen_in(s.bang + 1, s.stop, why);
+    // A use inside what a macro made is shown at the use written in the file.
+    int outer = made_here();
+    TokenIndex at =
+        outer >= 0 ? f_.made[static_cast<size_t>(outer)].use : s.name;
     for (const std::string& n : listed)
-      f_.unseen.push_back(UnseenDerive{s.name, n, why});
+      f_.unseen.push_back(UnseenDerive{at, n, why});
   }
 
   // After `macro`: a definition enters the textual scope; a use of one of

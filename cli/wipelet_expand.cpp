@@ -184,7 +184,6 @@ const char kUsage[] =
     "       wipelet-expand --batch FILE [--derive MODE]\n"
     "       wipelet-expand [--plain] PATH...\n"
     "       wipelet-expand --report [--json | --check BASELINE] PATH...\n"
-    "       wipelet-expand --macros PATH...\n"
     "MODE: parse, on-drop, wipelet\n";
 
 const char kHelp[] =
@@ -205,7 +204,7 @@ const char kHelp[] =
     "  --report             what each derived type wipes, as Markdown\n"
     "  --json               the report as JSON\n"
     "  --check BASELINE     the changes from a JSON report written before\n"
-    "  --macros             each file with the uses of its own macros\n"
+    "  --macros PATH...     each file with the uses of its own macros\n"
     "                       replaced by what they make\n"
     "  --help, --version\n"
     "\n"
