@@ -13,7 +13,8 @@ import tempfile
 
 D = "#[derive(Wipelet)]"
 
-# (name, source, made tokens or None, message or None)
+# (name, source, made tokens or None, message or None); the message "":
+# every derive of what the use made expands without an error.
 ROWS = [
     # Which rule: the first that matches, literal tokens exactly.
     ("rules in order", """
@@ -46,6 +47,9 @@ m!(-1 true "s");""", "const A : ( i8 , bool , & str ) = ( - 1 , true , \"s\" , )
     ("lifetime", """
 macro_rules! m { ($l:lifetime) => { struct A<$l>(&$l u8); }; }
 m!('x);""", "struct A < ' x > ( & ' x u8 ) ;", None),
+    ("vis does not begin at an attribute", """
+macro_rules! m { ($(#[$m:meta])* $v:vis $i:ident) => { $(#[$m])* $v struct $i; }; }
+m!(#[doc = "d"] pub A);""", "# [ doc = \"d\" ] pub struct A ;", None),
     ("vis may be empty", """
 macro_rules! m { ($v:vis struct $i:ident) => { $v struct $i; }; }
 m!(struct A); m!(pub(crate) struct B);""", "struct A ; pub ( crate ) struct B ;", None),
@@ -72,6 +76,11 @@ m!(a::b);""", "struct a ; struct b ;", None),
     ("a non-repeating variable inside a repetition", """
 macro_rules! m { ($t:ty; $($i:ident)*) => { $(struct $i($t);)* }; }
 m!(u8; a b);""", "struct a ( u8 ) ; struct b ( u8 ) ;", None),
+    # A fragment reaches the derive in an invisible group: `&'a $t` holds
+    # `dyn Tr + Send` whole (written out, `&'a dyn Tr + Send` does not parse).
+    ("fragments handed on in invisible groups", f"""
+macro_rules! m {{ ($t:ty) => {{ {D} struct A<'a>(&'a $t); }}; }}
+m!(dyn Tr + Send);""", None, ""),
     # Uses that make nothing, each listed with the reason.
     ("no rule matches", f"""
 macro_rules! m {{ ($i:ident) => {{ {D} struct $i; }}; }}
@@ -97,9 +106,13 @@ m!(x y; z);""", None, "2:1: not expanded: derive(Wipelet) `m!`: meta-variable `a
     ("still repeating", f"""
 macro_rules! m {{ ($($a:ident)*) => {{ {D} struct $a; }}; }}
 m!(x);""", None, "2:1: not expanded: derive(Wipelet) `m!`: variable `a` is still repeating at this depth"),
+    # The compiler's limit: 128 uses deep, the first one included.
+    ("127 uses deep", f"""
+macro_rules! m {{ () => {{ struct Done; }}; (x $($r:tt)*) => {{ m!($($r)*); }}; }}
+m!({"x " * 127});""", "struct Done ;", None),
     ("the recursion limit", f"""
-macro_rules! m {{ () => {{ m!(); }}; (stop) => {{ {D} struct A; }}; }}
-m!();""", None, "2:1: not expanded: derive(Wipelet) recursion limit reached while expanding `m!`"),
+macro_rules! m {{ () => {{ {D} struct Done; }}; (x $($r:tt)*) => {{ m!($($r)*); }}; }}
+m!({"x " * 128});""", None, "2:1: not expanded: derive(Wipelet) recursion limit reached while expanding `m!`"),
     ("a fragment without its kind", f"""
 macro_rules! m {{ ($i) => {{ {D} struct A; }}; }}
 m!(x);""", None, "2:1: not expanded: derive(Wipelet) `m!`: missing fragment specifier for `$i`"),
@@ -182,7 +195,12 @@ def main():
                 got = " ".join(without_definitions(tokens(rust_tokens, run.stdout)))
                 if got != made:
                     problems.append(f"made:\n    {got}\n  want:\n    {made}")
-            if message is not None:
+            if message == "":  # made, and every derive expands
+                run = subprocess.run([cli, "--plain", path],
+                                     capture_output=True, text=True)
+                if run.returncode != 0 or run.stderr:
+                    problems.append(f"exit status {run.returncode}:\n{run.stderr}")
+            elif message is not None:
                 run = subprocess.run([cli, "--plain", path],
                                      capture_output=True, text=True)
                 lines = [l[len(path) + 1:] for l in run.stderr.splitlines()
