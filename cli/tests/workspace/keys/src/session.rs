@@ -8,3 +8,6 @@ pub struct Session<K> {
     #[wipelet(skip)]
     id: u64,
 }
+
+// The crate root's macro, in textual scope here.
+secret_type!(SessionSecret);
