@@ -310,12 +310,12 @@ DeriveResult run_item_derive(const ScannedFile& file, const ScannedItem& item,
 
 int expand_inputs(Inputs& in, Layout layout) {
   std::string rustfmt = layout == Layout::Auto ? find_rustfmt() : "";
-  bool printed = false;
   prune_notes(in);
+  // Comment and tokens of each expansion, in source order, by file.
+  std::vector<std::vector<std::pair<std::string, std::string>>> by_file;
   for (const auto& unit : in.files) {
     const ScannedFile& file = unit->scan;
     const std::string& name = unit->name;
-    // Comment and tokens of each expansion, in source order.
     std::vector<std::pair<std::string, std::string>> chunks;
     for (const ScannedItem& item : file.items) {
       for (size_t k = 0; k < item.derives.size(); ++k) {
@@ -352,24 +352,34 @@ int expand_inputs(Inputs& in, Layout layout) {
       fprintf(stderr, "%s:%u:%u: note: %s\n", name.c_str(), p.line, p.column,
               n.text.c_str());
     }
-    if (chunks.empty()) continue;
-    std::string text;
-    bool formatted = false;
-    if (!rustfmt.empty()) {
+    if (!chunks.empty()) by_file.push_back(std::move(chunks));
+  }
+  // rustfmt once for all files: a child process per file costs more than
+  // the formatting.
+  std::vector<std::string> texts;
+  std::vector<bool> formatted(by_file.size(), false);
+  if (!rustfmt.empty()) {
+    std::vector<std::string> sources;
+    for (const auto& chunks : by_file) {
       std::string source;
       for (const auto& c : chunks) source += c.first + "\n" + c.second + "\n\n";
-      formatted = run_rustfmt(rustfmt, source, text);
+      sources.push_back(std::move(source));
     }
-    if (!formatted) {
+    run_rustfmt_each(rustfmt, sources, texts, formatted);
+  }
+  texts.resize(by_file.size());
+  for (size_t f = 0; f < by_file.size(); ++f) {
+    std::string& text = texts[f];
+    if (!formatted[f]) {
+      const auto& chunks = by_file[f];
       text.clear();
       for (size_t i = 0; i < chunks.size(); ++i) {
         if (i > 0) text += '\n';
         text += chunks[i].first + "\n" + plain_layout(chunks[i].second);
       }
     }
-    if (printed) fputc('\n', stdout);
+    if (f > 0) fputc('\n', stdout);
     fwrite(text.data(), 1, text.size(), stdout);
-    printed = true;
   }
   note_when_no_derives(in);
   return in.status;
