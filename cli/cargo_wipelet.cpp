@@ -61,6 +61,9 @@ const char kHelp[] =
     "added\n"
     "                         skipped, a bound changes or an inferred one "
     "goes\n"
+    "  --annotate github|none (report --check) also each change as a GitHub\n"
+    "                         workflow command, ::error or ::notice (github\n"
+    "                         by default when GITHUB_ACTIONS=true)\n"
     "  -h, --help, -V, --version\n"
     "\n"
     "In CI:\n"
@@ -85,6 +88,7 @@ struct Options {
   std::vector<std::string> bins;
   bool plain = false, json = false;
   std::string check;
+  std::string annotate;
 };
 
 // The manifest cargo would use from the working directory: the nearest
@@ -159,6 +163,7 @@ bool parse_options(int argc, char** argv, Options& o, int& status) {
     } else if (value(a, "--bin", v)) {
       o.bins.push_back(v);
     } else if (value(a, "--check", o.check)) {
+    } else if (value(a, "--annotate", o.annotate)) {
     } else if (strcmp(a, "--workspace") == 0) {
       o.workspace = true;
     } else if (strcmp(a, "--lib") == 0) {
@@ -187,6 +192,11 @@ bool parse_options(int argc, char** argv, Options& o, int& status) {
     wrong = "--plain goes with expand";
   else if (o.json && !o.check.empty())
     wrong = "--json and --check do not go together";
+  else if (!o.annotate.empty() && o.check.empty())
+    wrong = "--annotate goes with --check";
+  else if (Annotate a;
+           !o.annotate.empty() && !parse_annotate(o.annotate.c_str(), a))
+    wrong = "--annotate takes github or none";
   if (wrong) {
     status = usage(wrong);
     return false;
@@ -283,7 +293,10 @@ extern "C" int wipelet_cargo_main(int argc, char** argv) {
     Inputs in;
     in.crate_mode = true;
     if (!add_targets(o, in)) return 1;
-    if (o.command == "report") return report_inputs(in, o.json, o.check);
+    Annotate annotate = Annotate::Auto;
+    if (!o.annotate.empty()) parse_annotate(o.annotate.c_str(), annotate);
+    if (o.command == "report")
+      return report_inputs(in, o.json, o.check, annotate);
     return expand_inputs(in, o.plain ? Layout::Plain : Layout::Auto);
   } catch (const std::bad_alloc&) {
     fputs("cargo-wipelet: out of memory\n", stderr);

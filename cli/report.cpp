@@ -509,7 +509,8 @@ std::string json_report(const std::vector<TypeRow>& types,
 
 }  // namespace
 
-int report_inputs(Inputs& in, bool json, const std::string& baseline) {
+int report_inputs(Inputs& in, bool json, const std::string& baseline,
+                  Annotate annotate) {
   std::vector<TypeRow> types;
   std::vector<PlaceRow> unseen, notes;
   prune_notes(in);
@@ -533,8 +534,8 @@ int report_inputs(Inputs& in, bool json, const std::string& baseline) {
   }
   note_when_no_derives(in);
   if (!baseline.empty()) {
-    int changed =
-        check_against(baseline, json_report(types, unseen, notes, in.errors));
+    int changed = check_against(
+        baseline, json_report(types, unseen, notes, in.errors), annotate);
     if (changed == 1) return 1;
     if (in.status != 0) return in.status;
     return changed;

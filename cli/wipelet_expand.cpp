@@ -204,6 +204,9 @@ const char kHelp[] =
     "  --report             what each derived type wipes, as Markdown\n"
     "  --json               the report as JSON\n"
     "  --check BASELINE     the changes from a JSON report written before\n"
+    "  --annotate github|none  with --check, also each change as a GitHub\n"
+    "                       workflow command (github by default when\n"
+    "                       GITHUB_ACTIONS=true)\n"
     "  --macros PATH...     each file with the uses of its own macros\n"
     "                       replaced by what they make\n"
     "  --help, --version\n"
@@ -224,6 +227,7 @@ extern "C" int wipelet_expand_main(int argc, char** argv) {
   const char* mode_arg = nullptr;
   const char* batch = nullptr;
   const char* check = nullptr;
+  const char* annotate_arg = nullptr;
   bool report = false, json = false, plain = false, macros = false;
   std::vector<const char*> files;
   for (int i = 1; i < argc; ++i) {
@@ -240,6 +244,8 @@ extern "C" int wipelet_expand_main(int argc, char** argv) {
       batch = argv[++i];
     } else if (strcmp(a, "--check") == 0 && i + 1 < argc) {
       check = argv[++i];
+    } else if (strcmp(a, "--annotate") == 0 && i + 1 < argc) {
+      annotate_arg = argv[++i];
     } else if (strcmp(a, "--report") == 0) {
       report = true;
     } else if (strcmp(a, "--json") == 0) {
@@ -256,6 +262,7 @@ extern "C" int wipelet_expand_main(int argc, char** argv) {
       return usage();
     }
   }
+  Annotate annotate = Annotate::Auto;
   std::vector<Mode> modes;
   for (const ModeName& m : kModes)
     if (!mode_arg || strcmp(mode_arg, m.name) == 0) modes.push_back(m.mode);
@@ -265,7 +272,8 @@ extern "C" int wipelet_expand_main(int argc, char** argv) {
       (mode_arg && !batch && files.size() > 1) ||
       (file_form && files.empty()) || ((json || check) && !report) ||
       (json && check) || (plain && report) ||
-      (macros && (!file_form || report || plain)))
+      (macros && (!file_form || report || plain)) ||
+      (annotate_arg && (!check || !parse_annotate(annotate_arg, annotate))))
     return usage();
   try {
     if (batch) return run_batch(batch, modes);
@@ -273,7 +281,7 @@ extern "C" int wipelet_expand_main(int argc, char** argv) {
       return run_single(files.empty() ? nullptr : files[0], modes[0]);
     Inputs in;
     for (const char* f : files) add_path(in, f);
-    if (report) return report_inputs(in, json, check ? check : "");
+    if (report) return report_inputs(in, json, check ? check : "", annotate);
     if (macros) return print_macro_expanded(in);
     return expand_inputs(in, plain ? Layout::Plain : Layout::Auto);
   } catch (const std::bad_alloc&) {
