@@ -135,9 +135,9 @@ void diff_type(const Value& was, const Value& now, Changes& out) {
     std::string wb = joined(wo["bound"], "none"),
                 nb = joined(no["bound"], "none");
     if (wb != nb) out.add(true, at, name + ": bound " + wb + " -> " + nb);
-    if (wo["drop"].boolean != no["drop"].boolean)
+    if (wo["drop"].boolean != no["drop"].boolean)  // no longer wiped on drop
       out.add(
-          false, at,
+          wo["drop"].boolean, at,
           name + ": drop option " + (no["drop"].boolean ? "added" : "removed"));
   }
   for (const Value& b : was["inferred_bounds"].items)
@@ -170,6 +170,102 @@ bool read_report(const std::string& text, Value& out, std::string& error) {
   return true;
 }
 
+bool is_status(const Value& v) {
+  return v.str == "wiped" || v.str == "skipped";
+}
+
+// The first malformed entry of the baseline's types, named; empty if none.
+std::string malformed_entry(const Value& types) {
+  for (size_t i = 0; i < types.items.size(); ++i) {
+    const Value& t = types.items[i];
+    std::string at = "types[" + std::to_string(i) + "]";
+    if (t["name"].type != Value::Type::String ||
+        t["file"].type != Value::Type::String ||
+        t["derives"].type != Value::Type::Array)
+      return at + ": a type needs \"name\", \"file\" and \"derives\"";
+    at += " (" + t["name"].str + ")";
+    std::vector<std::pair<std::string, const Value*>> members;
+    for (const Value& f : t["fields"].items) members.emplace_back("field", &f);
+    for (const Value& v : t["variants"].items) {
+      members.emplace_back("variant", &v);
+      for (const Value& f : v["fields"].items)
+        members.emplace_back("field", &f);
+    }
+    for (const auto& m : members) {
+      const Value& e = *m.second;
+      if (e["name"].type != Value::Type::String)
+        return at + ": a " + m.first + " without a name";
+      if (!is_status(e["status"]))
+        return at + ": " + m.first + " `" + e["name"].str +
+               "` has the unknown status `" + e["status"].str +
+               "` (wiped or skipped)";
+    }
+  }
+  return std::string();
+}
+
+// `a, b`, or `none` for an empty list.
+std::string listed(const Value& list) {
+  return list.items.empty() ? "none" : joined(list, "none");
+}
+
+// What makes the baseline's report not comparable with the one of now,
+// said in one line; empty when they compare.
+std::string mismatch(const Value& was, const Value& now) {
+  if (was["format"].type != Value::Type::Number)
+    return "it has no format version: written by an older release; write it "
+           "again";
+  if (was["format"].number != now["format"].number)
+    return "its format is " +
+           std::to_string(static_cast<long>(was["format"].number)) +
+           ", this release writes " +
+           std::to_string(static_cast<long>(now["format"].number));
+  if (was["form"].str != now["form"].str)
+    return "it was written by `" + was["form"].str + "`, this is `" +
+           now["form"].str + "`";
+  const Value& wm = was["workspace"]["members"];
+  const Value& nm = now["workspace"]["members"];
+  if (!wm.items.empty() || !nm.items.empty()) {
+    bool shared = false;
+    for (const Value& m : wm.items) shared |= contains(nm, m.str);
+    if (!shared)
+      return "it comes from another workspace (members " + listed(wm) +
+             "; here " + listed(nm) + ")";
+  }
+  const Value& wc = was["configuration"];
+  const Value& nc = now["configuration"];
+  std::string differs;
+  for (const char* k : {"target", "profile"})
+    if (wc[k].str != nc[k].str)
+      differs += std::string(differs.empty() ? "" : ", ") + k + " " +
+                 wc[k].str + " (here " + nc[k].str + ")";
+  if (listed(wc["cfg"]) != listed(nc["cfg"]))
+    differs += std::string(differs.empty() ? "" : ", ") + "--cfg " +
+               listed(wc["cfg"]) + " (here " + listed(nc["cfg"]) + ")";
+  for (const auto& p : nc["features"].members) {
+    const Value& w = wc["features"][p.first];
+    if (!w.is_null() && listed(w) != listed(p.second))
+      differs += std::string(differs.empty() ? "" : ", ") + "features of " +
+                 p.first + " " + listed(w) + " (here " + listed(p.second) + ")";
+  }
+  if (!differs.empty())
+    return "it was written under another configuration: " + differs;
+  return std::string();
+}
+
+// Whether a baseline type lies in what this run read.
+bool in_scope(const Value& t, const Inputs& in) {
+  if (!t["package"].is_null())
+    return in.scope.count(t["package"].str + "\n" + t["target"].str) != 0;
+  const std::string& f = t["file"].str;
+  for (const std::string& s : in.scope)
+    if (s == "." || f == s ||
+        (f.size() > s.size() && f.compare(0, s.size(), s) == 0 &&
+         f[s.size()] == '/'))
+      return true;
+  return false;
+}
+
 }  // namespace
 
 bool parse_annotate(const char* value, Annotate& out) {
@@ -183,7 +279,7 @@ bool parse_annotate(const char* value, Annotate& out) {
 }
 
 int check_against(const std::string& baseline_path, const std::string& current,
-                  Annotate annotate) {
+                  const Inputs& in, Annotate annotate) {
   std::string text, error;
   Value was, now;
   if (!read_input(baseline_path.c_str(), text, error)) {
@@ -200,11 +296,22 @@ int check_against(const std::string& baseline_path, const std::string& current,
     fprintf(stderr, "%s: the report of now: %s\n", program_name, error.c_str());
     return 1;
   }
+  std::string problem = malformed_entry(was["types"]);
+  if (problem.empty()) {
+    problem = mismatch(was, now);
+    if (!problem.empty()) problem = "not comparable: " + problem;
+  }
+  if (!problem.empty()) {
+    fprintf(stderr, "%s: the baseline %s: %s\n", program_name,
+            baseline_path.c_str(), problem.c_str());
+    return 1;
+  }
   Changes changes;
   std::vector<bool> matched(now["types"].items.size(), false);
   std::vector<std::string> now_keys;
   for (const Value& n : now["types"].items) now_keys.push_back(key_of(n));
   for (const Value& w : was["types"].items) {
+    if (!in_scope(w, in)) continue;  // not chosen this time
     std::string key = key_of(w);
     const Value* n = nullptr;
     for (size_t i = 0; i < matched.size() && !n; ++i)

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "cli/expand_file.h"
+
 namespace wl {
 namespace cli {
 
@@ -19,11 +21,13 @@ bool parse_annotate(const char* value, Annotate& out);
 // JSON report). Returns 3 when one of them weakens what is wiped (a type
 // stops deriving, a field or variant is newly skipped, a `bound` changes,
 // an inferred bound is gone), 1 when the baseline cannot be read, else 0.
-// With GitHub annotations, each failing change is also printed as an
+// Only the baseline's types within what `in` read are compared; a baseline
+// of another form, format, workspace or configuration is an error. With
+// GitHub annotations, each failing change is also printed as an
 // `::error file=...,line=...::` command and each one for information as
 // `::notice`, so that a pull request shows it on its line.
 int check_against(const std::string& baseline_path, const std::string& current,
-                  Annotate annotate = Annotate::Auto);
+                  const Inputs& in, Annotate annotate = Annotate::Auto);
 
 }  // namespace cli
 }  // namespace wl

@@ -9,7 +9,10 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <map>
 #include <new>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,7 +55,20 @@ const char kHelp[] =
     "  --lib                  the library target\n"
     "  --bin NAME             a binary target (repeatable)\n"
     "  --all-targets          every target: library, binaries, examples,\n"
-    "                         tests, benches (default: library and binaries)\n"
+    "                         tests, benches (default: library and binaries;\n"
+    "                         build scripts never)\n"
+    "\n"
+    "Configuration (what `#[cfg]` and `#[cfg_attr]` are evaluated under):\n"
+    "  -F, --features LIST    features to enable, as cargo takes them\n"
+    "                         (`a,b`, `pkg/feat`; repeatable)\n"
+    "  --all-features         every feature of the chosen packages\n"
+    "  --no-default-features  not the `default` feature\n"
+    "  --target TRIPLE        the target's cfgs (`rustc --print cfg`);\n"
+    "                         the host's by default\n"
+    "  --release              without `debug_assertions`\n"
+    "  --cfg SPEC             a cfg a build script or RUSTFLAGS sets:\n"
+    "                         `NAME` or `NAME=\"VALUE\"` (repeatable)\n"
+    "\n"
     "  --plain                (expand) lay the expansion out without rustfmt\n"
     "  --json                 (report) the audit as JSON\n"
     "  --check BASELINE       (report) the changes from a JSON audit written\n"
@@ -89,6 +105,9 @@ struct Options {
   bool plain = false, json = false;
   std::string check;
   std::string annotate;
+  std::vector<std::string> features;
+  bool all_features = false, no_default_features = false;
+  BuildConfig build;
 };
 
 // The manifest cargo would use from the working directory: the nearest
@@ -131,13 +150,18 @@ std::string target_label(const json::Value& target) {
 bool parse_options(int argc, char** argv, Options& o, int& status) {
   int i = 1;
   if (i < argc && strcmp(argv[i], "wipelet") == 0) ++i;  // as cargo runs it
+  const char* missing = nullptr;  // a valued option without its value
   auto value = [&](const char* a, const char* name, std::string& out) {
     size_t n = strlen(name);
     if (strncmp(a, name, n) == 0 && a[n] == '=') {
       out = a + n + 1;
       return true;
     }
-    if (strcmp(a, name) == 0 && i + 1 < argc) {
+    if (strcmp(a, name) == 0) {
+      if (i + 1 >= argc) {
+        missing = name;
+        return false;
+      }
       out = argv[++i];
       return true;
     }
@@ -164,6 +188,21 @@ bool parse_options(int argc, char** argv, Options& o, int& status) {
       o.bins.push_back(v);
     } else if (value(a, "--check", o.check)) {
     } else if (value(a, "--annotate", o.annotate)) {
+    } else if (value(a, "--features", v) || value(a, "-F", v)) {
+      o.features.push_back(v);
+    } else if (value(a, "--target", o.build.target)) {
+    } else if (value(a, "--cfg", v)) {
+      o.build.cfg.push_back(v);
+    } else if (strcmp(a, "--all-features") == 0) {
+      o.all_features = true;
+    } else if (strcmp(a, "--no-default-features") == 0) {
+      o.no_default_features = true;
+    } else if (strcmp(a, "--release") == 0) {
+      o.build.release = true;
+    } else if (missing) {
+      std::string m = std::string("`") + missing + "` needs a value";
+      status = usage(m.c_str());
+      return false;
     } else if (strcmp(a, "--workspace") == 0) {
       o.workspace = true;
     } else if (strcmp(a, "--lib") == 0) {
@@ -204,8 +243,151 @@ bool parse_options(int argc, char** argv, Options& o, int& status) {
   return true;
 }
 
+// Features as cargo enables them for the chosen packages: the `default`
+// feature unless `--no-default-features`, those asked for (`a`, `pkg/a`),
+// or all of them; each feature's own list followed (`dep:x`, `x/f`,
+// `x?/f`), and the features the packages ask of the workspace's other
+// members through their dependencies. Unified per package.
+class FeatureResolver {
+ public:
+  explicit FeatureResolver(const std::vector<const json::Value*>& members) {
+    for (const json::Value* p : members) members_[(*p)["name"].str] = p;
+  }
+
+  void enable(const std::string& package, const std::string& feature) {
+    work_.emplace_back(package, feature);
+  }
+  void use_package(const std::string& package) { activate_deps(package); }
+  bool has(const std::string& package, const std::string& feature) const {
+    auto m = members_.find(package);
+    return m != members_.end() && !(*m->second)["features"][feature].is_null();
+  }
+
+  void run() {
+    bool changed = true;
+    while (changed) {
+      while (!work_.empty()) {
+        auto w = work_.back();
+        work_.pop_back();
+        feature(w.first, w.second);
+      }
+      changed = false;
+      for (const auto& weak : weak_) {  // `x?/f`: only if x is in the build
+        if (active_.count({weak.package, weak.dep}) &&
+            !on_[weak.target].count(weak.feature)) {
+          enable(weak.target, weak.feature);
+          changed = true;
+        }
+      }
+    }
+  }
+
+  const std::set<std::string>& features_of(const std::string& package) {
+    return on_[package];
+  }
+
+ private:
+  struct Weak {
+    std::string package, dep, target, feature;
+  };
+  std::map<std::string, const json::Value*> members_;
+  std::map<std::string, std::set<std::string>> on_;
+  std::set<std::pair<std::string, std::string>> active_;  // package, dep
+  std::set<std::string> used_;
+  std::vector<std::pair<std::string, std::string>> work_;
+  std::vector<Weak> weak_;
+
+  const json::Value* dependency(const std::string& package,
+                                const std::string& key) const {
+    auto m = members_.find(package);
+    if (m == members_.end()) return nullptr;
+    for (const json::Value& d : (*m->second)["dependencies"].items) {
+      const std::string& k =
+          d["rename"].is_null() ? d["name"].str : d["rename"].str;
+      if (k == key && d["kind"].is_null()) return &d;
+    }
+    return nullptr;
+  }
+
+  void activate(const std::string& package, const json::Value& dep) {
+    std::string key =
+        dep["rename"].is_null() ? dep["name"].str : dep["rename"].str;
+    if (!active_.insert({package, key}).second) return;
+    const std::string& target = dep["name"].str;
+    if (!members_.count(target)) return;  // not read: no features matter
+    if (dep["uses_default_features"].boolean && has(target, "default"))
+      enable(target, "default");
+    for (const json::Value& f : dep["features"].items) enable(target, f.str);
+    activate_deps(target);
+  }
+
+  void activate_deps(const std::string& package) {
+    if (!used_.insert(package).second) return;
+    auto m = members_.find(package);
+    if (m == members_.end()) return;
+    for (const json::Value& d : (*m->second)["dependencies"].items)
+      if (d["kind"].is_null() && !d["optional"].boolean) activate(package, d);
+  }
+
+  void feature(const std::string& package, const std::string& name) {
+    if (!on_[package].insert(name).second) return;
+    auto m = members_.find(package);
+    if (m == members_.end()) return;
+    for (const json::Value& v : (*m->second)["features"][name].items) {
+      const std::string& s = v.str;
+      size_t slash = s.find('/');
+      if (s.compare(0, 4, "dep:") == 0) {
+        if (const json::Value* d = dependency(package, s.substr(4)))
+          activate(package, *d);
+      } else if (slash != std::string::npos) {
+        bool weak = slash > 0 && s[slash - 1] == '?';
+        std::string key = s.substr(0, weak ? slash - 1 : slash);
+        std::string f = s.substr(slash + 1);
+        const json::Value* d = dependency(package, key);
+        if (!d) {
+          enable(package, key);  // `feature/...` of the package itself
+          continue;
+        }
+        if (weak) {
+          weak_.push_back(Weak{package, key, (*d)["name"].str, f});
+          continue;
+        }
+        activate(package, *d);
+        if ((*d)["optional"].boolean && has(package, key)) enable(package, key);
+        enable((*d)["name"].str, f);
+      } else {
+        enable(package, s);
+      }
+    }
+  }
+};
+
+// Splits `a,b c` into its features.
+std::vector<std::string> feature_list(const std::vector<std::string>& given) {
+  std::vector<std::string> out;
+  for (const std::string& g : given) {
+    std::string cur;
+    for (char c : g + ",") {
+      if (c == ',' || c == ' ') {
+        if (!cur.empty()) out.push_back(cur);
+        cur.clear();
+      } else {
+        cur += c;
+      }
+    }
+  }
+  return out;
+}
+
+// `a`, `b` (for messages).
+std::string names_of(const std::vector<std::string>& names) {
+  std::string s;
+  for (const std::string& n : names) s += (s.empty() ? "`" : ", `") + n + "`";
+  return s.empty() ? "none" : s;
+}
+
 // The packages and targets chosen, added to `in`; false after a message.
-bool add_targets(const Options& o, Inputs& in) {
+bool add_targets(Options& o, Inputs& in) {
   const char* cargo = getenv("CARGO");
   std::vector<std::string> args{cargo && *cargo ? cargo : "cargo", "metadata",
                                 "--format-version", "1", "--no-deps"};
@@ -232,6 +414,8 @@ bool add_targets(const Options& o, Inputs& in) {
   for (const json::Value& p : meta["packages"].items)
     for (const json::Value& id : meta["workspace_members"].items)
       if (id.str == p["id"].str) members.push_back(&p);
+  std::vector<std::string> member_names;
+  for (const json::Value* p : members) member_names.push_back((*p)["name"].str);
   std::vector<const json::Value*> chosen;
   if (!o.packages.empty()) {
     for (const std::string& name : o.packages) {
@@ -241,8 +425,8 @@ bool add_targets(const Options& o, Inputs& in) {
       if (!found) {
         fprintf(stderr,
                 "cargo-wipelet: package `%s` is not a member of the "
-                "workspace\n",
-                name.c_str());
+                "workspace (members: %s)\n",
+                name.c_str(), names_of(member_names).c_str());
         return false;
       }
       chosen.push_back(found);
@@ -254,27 +438,126 @@ bool add_targets(const Options& o, Inputs& in) {
       if (real_path((*p)["manifest_path"].str) == manifest) chosen.push_back(p);
   }
   if (chosen.empty()) chosen = members;  // a virtual manifest: all of them
+
+  std::string problem;
+  if (!learn_target(o.build, problem)) {
+    fprintf(stderr, "cargo-wipelet: cannot learn the target's cfgs: %s\n",
+            problem.c_str());
+    return false;
+  }
+  FeatureResolver features(members);
+  std::vector<std::string> asked = feature_list(o.features);
+  for (const json::Value* p : chosen) {
+    const std::string& name = (*p)["name"].str;
+    features.use_package(name);
+    if (!o.no_default_features && features.has(name, "default"))
+      features.enable(name, "default");
+    if (o.all_features)
+      for (const auto& f : (*p)["features"].members)
+        features.enable(name, f.first);
+  }
+  for (const std::string& f : asked) {
+    size_t slash = f.find('/');
+    bool found = false;
+    if (slash != std::string::npos) {
+      std::string pkg = f.substr(0, slash), feat = f.substr(slash + 1);
+      found = features.has(pkg, feat);
+      if (found) features.enable(pkg, feat);
+    } else {
+      for (const json::Value* p : chosen)
+        if (features.has((*p)["name"].str, f)) {
+          features.enable((*p)["name"].str, f);
+          found = true;
+        }
+    }
+    if (!found) {
+      fprintf(stderr,
+              "cargo-wipelet: none of the selected packages has the feature "
+              "`%s`\n",
+              f.c_str());
+      return false;
+    }
+  }
+  features.run();
+  for (const json::Value* p : members) {
+    const std::string& name = (*p)["name"].str;
+    bool selected = false;
+    for (const json::Value* c : chosen) selected |= c == p;
+    const std::set<std::string>& on = features.features_of(name);
+    if (selected || !on.empty())
+      o.build.features.emplace_back(
+          name, std::vector<std::string>(on.begin(), on.end()));
+  }
+  in.build = o.build;
+  in.form = "cargo wipelet";
+  in.members = member_names;
+  std::sort(in.members.begin(), in.members.end());
+
   bool default_targets = !o.lib && o.bins.empty() && !o.all_targets;
   std::vector<bool> bin_found(o.bins.size(), false);
+  bool lib_found = false;
+  std::vector<std::string> bins_there;
+  struct Pick {
+    const json::Value* target;
+    ReadSettings settings;
+  };
+  std::vector<Pick> picks;
   for (const json::Value* p : chosen) {
+    CfgConfig package_cfg = o.build.base;
+    package_cfg.decided.insert("feature");
+    for (const std::string& f : features.features_of((*p)["name"].str))
+      package_cfg.set("feature", f);
     for (const json::Value& t : (*p)["targets"].items) {
-      if (has_kind(t, "custom-build")) continue;
+      if (has_kind(t, "custom-build")) continue;  // not the crate's code
+      if (has_kind(t, "bin")) bins_there.push_back(t["name"].str);
+      lib_found |= is_library(t);
       bool take = o.all_targets || (o.lib && is_library(t)) ||
                   (default_targets && (is_library(t) || has_kind(t, "bin")));
       for (size_t b = 0; b < o.bins.size(); ++b)
         if (has_kind(t, "bin") && t["name"].str == o.bins[b])
           take = bin_found[b] = true;
-      if (take)
-        add_crate_target(in, t["src_path"].str, (*p)["name"].str,
-                         target_label(t));
+      if (!take) continue;
+      CfgConfig cfg = package_cfg;
+      if (has_kind(t, "test") || has_kind(t, "bench")) cfg.set("test");
+      if (has_kind(t, "proc-macro")) cfg.set("proc_macro");
+      Pick pick{&t, ReadSettings()};
+      pick.settings.package = (*p)["name"].str;
+      pick.settings.target = target_label(t);
+      pick.settings.config = cfg;
+      const std::string& edition = t["edition"].str;
+      pick.settings.edition = edition.empty() ? 2015 : atoi(edition.c_str());
+      // A dependency on our crates under another name reaches them by it.
+      for (const json::Value& d : (*p)["dependencies"].items) {
+        const std::string& n = d["name"].str;
+        if ((n == "wipelet-derive" || n == "wipelet") &&
+            !d["rename"].is_null()) {
+          std::string r = d["rename"].str;
+          for (char& c : r)
+            if (c == '-') c = '_';
+          pick.settings.our_crates.push_back(r);
+        }
+      }
+      picks.push_back(std::move(pick));
     }
+  }
+  std::vector<std::string> chosen_names;
+  for (const json::Value* p : chosen) chosen_names.push_back((*p)["name"].str);
+  if (o.lib && !lib_found) {
+    fprintf(stderr, "cargo-wipelet: no library target in %s (binaries: %s)\n",
+            names_of(chosen_names).c_str(), names_of(bins_there).c_str());
+    return false;
   }
   for (size_t b = 0; b < o.bins.size(); ++b) {
     if (!bin_found[b]) {
-      fprintf(stderr, "cargo-wipelet: no binary target named `%s`\n",
-              o.bins[b].c_str());
+      fprintf(stderr,
+              "cargo-wipelet: no binary target named `%s` (binaries: %s)\n",
+              o.bins[b].c_str(), names_of(bins_there).c_str());
       return false;
     }
+  }
+  for (const Pick& k : picks) {
+    in.scope.insert(k.settings.package + "\n" + k.settings.target);
+    add_crate_target(in, (*k.target)["src_path"].str, k.settings);
   }
   return true;
 }

@@ -32,21 +32,39 @@ bool is_file(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Every `.rs` file under `dir`, sorted, found without recursion.
+bool exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+// A cargo build folder: `target` beside a manifest, or one cargo marked.
+bool is_build_dir(const std::string& parent, const std::string& name,
+                  const std::string& full) {
+  return name == "target" &&
+         (exists(parent + "/Cargo.toml") || exists(full + "/CACHEDIR.TAG") ||
+          exists(full + "/.rustc_info.json"));
+}
+
+// Every `.rs` file under `dir`, sorted, found without recursion; a folder
+// reached again through a symbolic link is walked once, and build folders
+// not at all.
 void rust_files_under(const std::string& dir, std::vector<std::string>& out) {
   std::vector<std::string> pending{dir};
+  std::set<std::string> walked;
   while (!pending.empty()) {
     std::string d = pending.back();
     pending.pop_back();
+    if (!walked.insert(real_path(d)).second) continue;
     DIR* h = opendir(d.c_str());
     if (!h) continue;
     while (dirent* e = readdir(h)) {
       std::string name = e->d_name;
       if (name == "." || name == "..") continue;
       std::string full = d + (d.back() == '/' ? "" : "/") + name;
-      if (is_directory(full))
-        pending.push_back(full);
-      else if (name.size() > 3 && name.compare(name.size() - 3, 3, ".rs") == 0)
+      if (is_directory(full)) {
+        if (!is_build_dir(d, name, full)) pending.push_back(full);
+      } else if (name.size() > 3 &&
+                 name.compare(name.size() - 3, 3, ".rs") == 0)
         out.push_back(full);
     }
     closedir(h);
@@ -106,7 +124,7 @@ std::string shown(const std::string& path, const std::string& root) {
 // is not text, or does not lex.
 SourceUnit* load(Inputs& in, const char* path, const std::string& name,
                  const std::string& module, const std::vector<std::string>& cfg,
-                 const std::string& package, const std::string& target,
+                 const ReadSettings& settings,
                  MacroContext macros = MacroContext()) {
   std::string text, error;
   if (!read_input(path, text, error)) {
@@ -122,31 +140,55 @@ SourceUnit* load(Inputs& in, const char* path, const std::string& name,
   }
   auto unit = std::make_unique<SourceUnit>();
   unit->name = name;
-  unit->package = package;
-  unit->target = target;
+  unit->package = settings.package;
+  unit->target = settings.target;
+  unit->scan.edition = settings.edition;
+  unit->scan.our_crates = settings.our_crates;
   if (!macros.table) macros.table = std::make_shared<MacroTable>();
   macros.file = name;
-  scan_source(text, unit->scan, module, cfg, &macros);
+  scan_source(text, unit->scan, settings.config, module, cfg, &macros);
   if (!unit->scan.lexed) {
     const SourcePos& e = unit->scan.lex_error;
     add_error(in, name, SourcePos{e.line, e.column + 1}, kLexErrorMessage, 2);
     return nullptr;
   }
-  if (!in.crate_mode && unit->scan.items.empty() && unit->scan.unseen.empty())
-    fprintf(stderr, "%s: %s: %s\n", program_name, name.c_str(), kNoDerives);
+  for (const CfgProblem& p : unit->scan.cfg_problems)
+    add_error(in, name, token_position(unit->scan, p.at), p.message, 2);
+  if (unit->scan.items.empty() && unit->scan.unseen.empty()) {
+    if (in.walking)
+      ++in.skipped_files;
+    else if (!in.crate_mode)
+      fprintf(stderr, "%s: %s: %s\n", program_name, name.c_str(), kNoDerives);
+  }
   in.files.push_back(std::move(unit));
   return in.files.back().get();
 }
 
-// Where the compiler looks for the files of a module's `mod NAME;`.
+// A file of the crate to read: where the compiler looks for the files of
+// its `mod NAME;` (`base`) and of its `#[path]` modules (`file_dir`).
 struct ModuleFile {
   std::string path;
-  bool owns_dir;  // a crate root, `mod.rs` or `#[path]` file: children
-                  // beside it, not in a folder named after it
+  std::string base, file_dir;
   std::string module;
-  std::vector<std::string> cfg;  // the predicates its `mod` stands under
-  int macro_scope = -1;          // the macros in textual scope at its `mod`
+  std::vector<std::string> cfg;    // the predicates its `mod` stands under
+  std::vector<std::string> chain;  // real paths of the files declaring it
+  int macro_scope = -1;            // the macros in textual scope at its `mod`
 };
+
+// A module file found at `path`: a crate root, `mod.rs` or `#[path]` file
+// (`owns_dir`) has its children beside it, any other in a folder named
+// after it.
+ModuleFile module_file_at(const std::string& path, bool owns_dir) {
+  ModuleFile mf;
+  mf.path = path;
+  mf.file_dir = dir_of(path);
+  mf.base = mf.file_dir;
+  if (!owns_dir) {
+    std::string file = path.substr(path.rfind('/') + 1);
+    mf.base = join(mf.file_dir, file.substr(0, file.size() - 3));
+  }
+  return mf;
+}
 
 }  // namespace
 
@@ -160,21 +202,28 @@ void add_error(Inputs& in, const std::string& file, SourcePos pos,
 
 void add_path(Inputs& in, const char* path) {
   std::string given = path;
+  in.scope.insert(given == "-" ? input_name(path) : normal(given));
   if (given != "-" && is_directory(given)) {
     std::vector<std::string> found;
     rust_files_under(given, found);
+    in.walking = true;
+    in.skipped_files = 0;
     for (const std::string& f : found)
-      load(in, f.c_str(), f, std::string(), {}, std::string(), std::string());
+      if (in.loaded.insert(real_path(f)).second)
+        load(in, f.c_str(), normal(f), std::string(), {}, in.files_settings);
+    in.walking = false;
+    if (in.skipped_files)
+      fprintf(stderr, "%s: %s: %zu of %zu files without derives of ours\n",
+              program_name, normal(given).c_str(), in.skipped_files,
+              found.size());
     return;
   }
-  load(in, path, input_name(path), std::string(), {}, std::string(),
-       std::string());
+  load(in, path, input_name(path), std::string(), {}, in.files_settings);
 }
 
 void add_crate_target(Inputs& in, const std::string& root,
-                      const std::string& package, const std::string& target) {
-  std::vector<ModuleFile> pending{
-      ModuleFile{real_path(root), true, std::string(), {}, -1}};
+                      const ReadSettings& settings) {
+  std::vector<ModuleFile> pending{module_file_at(real_path(root), true)};
   auto macros = std::make_shared<MacroTable>();  // the target's
   while (!pending.empty()) {
     ModuleFile mf = std::move(pending.back());
@@ -183,53 +232,98 @@ void add_crate_target(Inputs& in, const std::string& root,
     if (!in.loaded.insert(real).second) continue;
     std::string name = shown(mf.path, in.root);
     SourceUnit* unit =
-        load(in, mf.path.c_str(), name, mf.module, mf.cfg, package, target,
+        load(in, mf.path.c_str(), name, mf.module, mf.cfg, settings,
              MacroContext{macros, mf.macro_scope, name});
     if (!unit) continue;
-    std::string file_dir = dir_of(mf.path);
-    std::string base = file_dir;
-    if (!mf.owns_dir) {
-      std::string file = mf.path.substr(mf.path.rfind('/') + 1);
-      base = join(file_dir, file.substr(0, file.size() - 3));
+    std::vector<std::string> chain = mf.chain;
+    chain.push_back(real);
+    // What it declares, pushed in reverse, so files load in source order.
+    std::vector<ModuleFile> found;
+    for (const IncludeDecl& d : unit->scan.includes) {
+      if (d.out_dir) {
+        unit->scan.unseen.push_back(UnseenDerive{
+            d.at, "include!",
+            "the file `OUT_DIR" + d.file +
+                "` is written by the build script; OUT_DIR is not known "
+                "without building"});
+        continue;
+      }
+      ModuleFile next = mf;
+      next.path = join(mf.file_dir, d.file);
+      next.module = d.module;
+      next.cfg = d.cfg;
+      next.chain = chain;
+      if (!is_file(next.path)) {
+        add_error(in, name, token_position(unit->scan, d.at),
+                  "couldn't read `" + shown(next.path, in.root) +
+                      "`: the file `include!` names is not found",
+                  1);
+        continue;
+      }
+      found.push_back(std::move(next));
     }
-    // Later declarations are pushed first, so files load in source order.
-    const std::vector<ModuleDecl>& decls = unit->scan.modules;
-    for (size_t k = decls.size(); k-- > 0;) {
-      const ModuleDecl& m = decls[k];
-      std::string dir = base, module = mf.module;
+    for (const ModuleDecl& m : unit->scan.modules) {
+      std::string dir = mf.base, module = mf.module;
       for (const auto& e : m.enclosing) {
         dir = join(dir, e.second.empty() ? e.first : e.second);
         module += (module.empty() ? "" : "::") + e.first;
       }
+      if (m.in_block) module = m.block_path;
       module += (module.empty() ? "" : "::") + m.name;
+      SourcePos at = token_position(unit->scan, m.ident);
+      if (m.in_block && m.path_attr.empty()) {
+        add_error(in, name, at,
+                  "cannot declare a non-inline module inside a block unless "
+                  "it has a path attribute",
+                  1);
+        continue;
+      }
       std::vector<std::string> tried;
-      ModuleFile next{std::string(), true, module, m.cfg, m.macro_scope};
+      ModuleFile next;
       if (!m.path_attr.empty()) {
-        next.path = join(m.enclosing.empty() ? file_dir : dir, m.path_attr);
-        tried.push_back(next.path);
+        std::string p =
+            join(m.enclosing.empty() ? mf.file_dir : dir, m.path_attr);
+        tried.push_back(p);
+        if (is_file(p)) next = module_file_at(p, true);
       } else {
         std::string flat = join(dir, m.name + ".rs");
         std::string nested = join(dir, m.name + "/mod.rs");
         tried = {flat, nested};
-        if (is_file(flat)) {
-          next.path = flat;
-          next.owns_dir = false;
-        } else if (is_file(nested)) {
-          next.path = nested;
-        }
+        if (is_file(flat))
+          next = module_file_at(flat, false);
+        else if (is_file(nested))
+          next = module_file_at(nested, true);
       }
-      if (next.path.empty() || !is_file(next.path)) {
+      if (next.path.empty()) {
         std::string looked;
         for (const std::string& t : tried)
           looked += (looked.empty() ? "" : " or ") + shown(t, in.root);
-        add_error(in, name, token_position(unit->scan, m.ident),
+        add_error(in, name, at,
                   "file not found for module `" + m.name + "` (looked for " +
                       looked + ")",
                   1);
         continue;
       }
-      pending.push_back(std::move(next));
+      std::string next_real = real_path(next.path);
+      bool circular = false;
+      std::string cycle;
+      for (const std::string& c : chain) {
+        circular |= c == next_real;
+        if (circular) cycle += shown(c, in.root) + " -> ";
+      }
+      if (circular) {
+        add_error(in, name, at,
+                  "circular modules: " + cycle + shown(next_real, in.root), 1);
+        continue;
+      }
+      next.module = module;
+      next.cfg = m.cfg;
+      next.chain = chain;
+      next.macro_scope = m.macro_scope;
+      found.push_back(std::move(next));
     }
+    for (size_t k = found.size(); k-- > 0;)
+      pending.push_back(std::move(found[k]));
   }
 }
 
@@ -249,7 +343,7 @@ void prune_notes(Inputs& in) {
 }
 
 void note_when_no_derives(const Inputs& in) {
-  if (!in.crate_mode) return;
+  if (!in.crate_mode || in.files.empty()) return;
   for (const auto& u : in.files)
     if (!u->scan.items.empty() || !u->scan.unseen.empty()) return;
   fprintf(stderr, "%s: %s in %zu files\n", program_name, kNoDerives,
@@ -282,7 +376,7 @@ DeriveResult run_item_derive(const ScannedFile& file, const ScannedItem& item,
   DeriveResult r;
   const DeriveUse& d = item.derives[k];
   if (!item.is_type) {  // the compiler points at the attribute
-    r.pos = span_position(file, kCallSite, item.attrs[d.attr]);
+    r.pos = span_position(file, kCallSite, item.attrs[d.attr].hash);
     r.message =
         "`derive` may only be applied to `struct`s, `enum`s and `union`s";
     return r;
@@ -351,6 +445,14 @@ int expand_inputs(Inputs& in, Layout layout) {
       SourcePos p = token_position(file, n.at);
       fprintf(stderr, "%s:%u:%u: note: %s\n", name.c_str(), p.line, p.column,
               n.text.c_str());
+    }
+    for (const UnknownCfgUse& u : file.unknown_cfg) {
+      SourcePos p = token_position(file, u.at);
+      fprintf(stderr,
+              "%s:%u:%u: note: cfg `%s` is not set by the configuration and "
+              "taken as unset (%s); pass `--cfg '%s'` if the build sets it\n",
+              name.c_str(), p.line, p.column, u.name.c_str(), u.what.c_str(),
+              u.name.c_str());
     }
     if (!chunks.empty()) by_file.push_back(std::move(chunks));
   }

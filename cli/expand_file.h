@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/build_config.h"
 #include "cli/source_scan.h"
 
 namespace wl {
@@ -37,6 +38,16 @@ struct SourceUnit {
   ScannedFile scan;
 };
 
+// How the files of one crate target (or the files given by name) are
+// read: its package and target label (empty for files), the configuration,
+// the edition, and the names of our derives' crates in its code.
+struct ReadSettings {
+  std::string package, target;
+  CfgConfig config;
+  int edition = 2021;
+  std::vector<std::string> our_crates{"wipelet_derive", "wipelet"};
+};
+
 // Exit status: 0; 2 after an error in a file or a derive; 1 when an input
 // cannot be read or is not text (which wins).
 struct Inputs {
@@ -46,8 +57,21 @@ struct Inputs {
   bool crate_mode = false;  // one "no derives" message for all, not per file
   std::string root;         // a crate's files are shown relative to it (the
                             // workspace root), else to the working directory
-  std::set<std::string> loaded;  // real paths, so a file is scanned once
+  std::set<std::string> loaded;         // real paths, so a file is scanned once
+  ReadSettings files_settings;          // for files and folders given by name
+  BuildConfig build;                    // the configuration, as reported
+  std::string form = "wipelet-expand";  // or `cargo wipelet`
+  // The package and target of each target read (`cargo wipelet`): a
+  // baseline's types elsewhere are not compared.
+  std::set<std::string> scope;
+  bool walking = false;              // reading a folder's files
+  size_t skipped_files = 0;          // of them, those without derives
+  std::vector<std::string> members;  // the workspace's packages
 };
+
+// The version of the JSON report's layout, which `--check` requires of a
+// baseline.
+constexpr int kReportFormat = 2;
 
 // A file, `-` (standard input), or a directory (every `.rs` file under it,
 // in name order), each file on its own.
@@ -56,8 +80,11 @@ void add_path(Inputs& in, const char* path);
 // A crate target's root file and every module file it reaches through
 // `mod NAME;` (`NAME.rs` or `NAME/mod.rs` at the place the compiler looks,
 // or `#[path]`).
+// Each file under the configuration `config`; `include!("FILE")` followed,
+// an `include!` under `OUT_DIR` listed as not expanded; circular modules an
+// error.
 void add_crate_target(Inputs& in, const std::string& root,
-                      const std::string& package, const std::string& target);
+                      const ReadSettings& settings);
 
 // Drops the notes on globs of the crate's own modules when no input renames
 // a derive: then such a glob cannot bring in one under another name.

@@ -52,12 +52,17 @@ struct TypeRow {
   std::vector<VariantRow> variants;   // enum
 };
 
-// A derive not expanded, or a note on an import.
+// A derive not expanded, a note on an import, or a cfg name the
+// configuration does not decide (`derive` the name, `text` what it guards).
 struct PlaceRow {
   std::string file;
   SourcePos pos;
   std::string derive;  // empty for a note
   std::string text;
+};
+
+struct Places {
+  std::vector<PlaceRow> unseen, notes, unknown;
 };
 
 uint32_t line_of(const ScannedFile& file, const Ast& ast, TokenIndex tok,
@@ -241,11 +246,11 @@ std::string derives_cell(const TypeRow& t) {
   return s;
 }
 
-void print_markdown(const std::vector<TypeRow>& types,
-                    const std::vector<PlaceRow>& unseen,
-                    const std::vector<PlaceRow>& notes,
-                    const std::vector<InputError>& errors) {
-  std::string s;
+void print_markdown(const Inputs& in, const std::vector<TypeRow>& types,
+                    const Places& places_of) {
+  const std::vector<PlaceRow>& unseen = places_of.unseen;
+  const std::vector<InputError>& errors = in.errors;
+  std::string s = cell_text(config_line(in.build)) + "\n\n";
   if (types.empty() && unseen.empty()) {
     s += "No struct, enum or union derives Wipelet or WipeletOnDrop";
     s += errors.empty() ? ".\n" : " in the inputs that could be read.\n";
@@ -332,7 +337,18 @@ void print_markdown(const std::vector<TypeRow>& types,
     t.print(s);
   };
   places("## Derives not expanded\n\n", unseen, true);
-  places("## Notes\n\n", notes, false);
+  places("## Notes\n\n", places_of.notes, false);
+  if (!places_of.unknown.empty()) {
+    Table t({"location", "cfg name", "guarding"});
+    for (const PlaceRow& p : places_of.unknown)
+      t.add({p.file + ":" + std::to_string(p.pos.line) + ":" +
+                 std::to_string(p.pos.column),
+             cell_code(p.derive), cell_text(p.text)});
+    s += "\n## cfg names the configuration does not set\n\n"
+         "Taken as unset, as the compiler has them without `--cfg`; pass "
+         "`--cfg NAME` when a build script or RUSTFLAGS sets one.\n\n";
+    t.print(s);
+  }
   if (!errors.empty()) {
     Table t({"location", "error"});
     for (const InputError& e : errors)
@@ -474,11 +490,26 @@ void json_array(std::string& s, const char* key, const std::vector<T>& rows,
   s += rows.empty() ? "]" : "\n ]";
 }
 
-std::string json_report(const std::vector<TypeRow>& types,
-                        const std::vector<PlaceRow>& unseen,
-                        const std::vector<PlaceRow>& notes,
-                        const std::vector<InputError>& errors) {
-  std::string s = "{";
+std::string json_report(const Inputs& in, const std::vector<TypeRow>& types,
+                        const Places& places) {
+  const std::vector<PlaceRow>& unseen = places.unseen;
+  const std::vector<PlaceRow>& notes = places.notes;
+  const std::vector<InputError>& errors = in.errors;
+  std::string s =
+      "{\"format\": " + std::to_string(kReportFormat) + ", \"form\": ";
+  json::append_string(s, in.form);
+  s += ", \"workspace\": ";
+  if (in.members.empty()) {
+    s += "null";
+  } else {
+    s += "{\"members\": [";
+    for (size_t i = 0; i < in.members.size(); ++i) {
+      if (i) s += ", ";
+      json::append_string(s, in.members[i]);
+    }
+    s += "]}";
+  }
+  s += ",\n \"configuration\": " + config_json(in.build) + ",\n ";
   json_array(s, "types", types, [&](const TypeRow& t) { json_type(s, t); });
   s += ",\n ";
   json_array(s, "not_expanded", unseen, [&](const PlaceRow& p) {
@@ -493,6 +524,15 @@ std::string json_report(const std::vector<TypeRow>& types,
   json_array(s, "notes", notes, [&](const PlaceRow& p) {
     json_place(s, p.file, p.pos.line, p.pos.column);
     s += ", \"note\": ";
+    json::append_string(s, p.text);
+    s += '}';
+  });
+  s += ",\n ";
+  json_array(s, "unset_cfg", places.unknown, [&](const PlaceRow& p) {
+    json_place(s, p.file, p.pos.line, p.pos.column);
+    s += ", \"name\": ";
+    json::append_string(s, p.derive);
+    s += ", \"guarding\": ";
     json::append_string(s, p.text);
     s += '}';
   });
@@ -512,7 +552,9 @@ std::string json_report(const std::vector<TypeRow>& types,
 int report_inputs(Inputs& in, bool json, const std::string& baseline,
                   Annotate annotate) {
   std::vector<TypeRow> types;
-  std::vector<PlaceRow> unseen, notes;
+  Places places;
+  std::vector<PlaceRow>& unseen = places.unseen;
+  std::vector<PlaceRow>& notes = places.notes;
   prune_notes(in);
   for (const auto& unit : in.files) {
     const ScannedFile& file = unit->scan;
@@ -531,19 +573,22 @@ int report_inputs(Inputs& in, bool json, const std::string& baseline,
     for (const ImportNote& n : file.notes)
       notes.push_back(
           PlaceRow{unit->name, token_position(file, n.at), "", n.text});
+    for (const UnknownCfgUse& u : file.unknown_cfg)
+      places.unknown.push_back(
+          PlaceRow{unit->name, token_position(file, u.at), u.name, u.what});
   }
   note_when_no_derives(in);
   if (!baseline.empty()) {
-    int changed = check_against(
-        baseline, json_report(types, unseen, notes, in.errors), annotate);
+    int changed =
+        check_against(baseline, json_report(in, types, places), in, annotate);
     if (changed == 1) return 1;
     if (in.status != 0) return in.status;
     return changed;
   }
   if (json)
-    fputs(json_report(types, unseen, notes, in.errors).c_str(), stdout);
+    fputs(json_report(in, types, places).c_str(), stdout);
   else
-    print_markdown(types, unseen, notes, in.errors);
+    print_markdown(in, types, places);
   return in.status;
 }
 

@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "cli/rust_format.h"
+#include "model/parser.h"
 
 namespace wl {
 namespace cli {
@@ -87,56 +88,46 @@ TokenIndex path(const TokenBuffer& b, TokenIndex i, TokenIndex end,
   return last == kNone ? i : p;
 }
 
-// The parenthesis group of `#[NAME(...)]` (any path ending in `name`),
-// given the attribute's `#`; kNone for other attributes.
-TokenIndex attr_list(const TokenBuffer& b, TokenIndex hash,
+// The parenthesis group of `NAME(...)` (any path ending in `name`) as the
+// whole of an attribute's contents; kNone for other attributes.
+TokenIndex attr_list(const TokenBuffer& b, TokenRange contents,
                      std::string_view name) {
-  TokenIndex g = hash + 1, end = b[g].end, last;
-  TokenIndex p = path(b, g + 1, end, last);
+  TokenIndex end = contents.end, last;
+  TokenIndex p = path(b, contents.begin, end, last);
   if (last == kNone || text(b, last) != name ||
       !is_group(b, p, end, Delimiter::Parenthesis) || b[p].end != end)
     return kNone;
   return p;
 }
 
-TokenIndex derive_list(const TokenBuffer& b, TokenIndex hash) {
-  return attr_list(b, hash, "derive");
+TokenIndex derive_list(const TokenBuffer& b, TokenRange contents) {
+  return attr_list(b, contents, "derive");
 }
 
-// `#[NAME]`, given the attribute's `#`.
-bool attr_word(const TokenBuffer& b, TokenIndex hash, std::string_view name) {
-  TokenIndex g = hash + 1;
-  return is_ident(b, g + 1, b[g].end, name) && g + 2 == b[g].end;
+// `NAME` as an attribute's whole contents.
+bool attr_word(const TokenBuffer& b, TokenRange contents,
+               std::string_view name) {
+  return is_ident(b, contents.begin, contents.end, name) &&
+         contents.begin + 1 == contents.end;
 }
 
-// The literal of `#[path = "..."]`, or kNone.
-TokenIndex path_attr(const TokenBuffer& b, TokenIndex hash) {
-  TokenIndex g = hash + 1, end = b[g].end;
-  if (!is_ident(b, g + 1, end, "path") || !is_punct(b, g + 2, end, '=') ||
-      g + 3 >= end || b[g + 3].kind != TokenKind::Literal || g + 4 != end)
+// The contents of the attribute whose `#` is at `hash`.
+TokenRange attr_contents(const TokenBuffer& b, TokenIndex hash) {
+  return TokenRange{hash + 2, b[hash + 1].end};
+}
+
+// The literal of `path = "..."` as an attribute's contents, or kNone.
+TokenIndex path_attr(const TokenBuffer& b, TokenRange contents) {
+  TokenIndex g = contents.begin, end = contents.end;
+  if (!is_ident(b, g, end, "path") || !is_punct(b, g + 1, end, '=') ||
+      g + 2 >= end || b[g + 2].kind != TokenKind::Literal || g + 3 != end)
     return kNone;
-  return g + 3;
+  return g + 2;
 }
 
-// The value of a string literal: `"..."` with the simple escapes a path
-// holds, or `r#"..."#`.
 std::string string_value(std::string_view lit) {
   std::string out;
-  if (!lit.empty() && lit[0] == 'r') {
-    size_t open = lit.find('"'), close = lit.rfind('"');
-    if (open != std::string_view::npos && close > open)
-      out.assign(lit.substr(open + 1, close - open - 1));
-    return out;
-  }
-  if (lit.size() < 2 || lit[0] != '"') return out;
-  for (size_t i = 1; i + 1 < lit.size(); ++i) {
-    if (lit[i] == '\\' && i + 2 < lit.size()) {
-      char e = lit[++i];
-      out += e == 'n' ? '\n' : e == 't' ? '\t' : e;
-    } else {
-      out += lit[i];
-    }
-  }
+  string_literal_value(lit, out);
   return out;
 }
 
@@ -167,6 +158,20 @@ TokenIndex to_end(const TokenBuffer& b, TokenIndex p, TokenIndex end,
   return end;
 }
 
+// Appends copies of the sibling trees [begin, end) of `from` to `to`.
+void copy_trees(const TokenBuffer& from, TokenIndex begin, TokenIndex end,
+                TokenBuffer& to) {
+  TokenIndex first = TokenIndex::at(to.tokens.size());
+  for (TokenIndex k = begin; k < end; ++k) {
+    Token t = from[k];
+    wl::StrView tx = from.text_of(k);
+    t.text_off = static_cast<uint32_t>(to.text.size());
+    to.text.append(tx.data(), tx.size());
+    t.end = first + (t.end - begin);
+    to.tokens.push_back(t);
+  }
+}
+
 // The names our derives go by in a file: their own, and those a `use ... as`
 // gives them anywhere in it.
 struct DeriveNames {
@@ -180,16 +185,49 @@ struct DeriveNames {
   }
 };
 
+bool is_ours(const std::vector<std::string>& ours, std::string_view root) {
+  if (root == "crate" || root == "self" || root == "super") return true;
+  for (const std::string& o : ours)
+    if (root == o) return true;
+  return false;
+}
+
 // Every `OURS as NEW` of the file's `use` items, in source order, each
-// with a note.
-void collect_renames(const TokenBuffer& b, TokenRange all, DeriveNames& names,
+// with a note; a `use` of a derive of that name from another crate takes
+// the name from ours in this file, with a note.
+void collect_renames(const TokenBuffer& b, TokenRange all,
+                     const std::vector<std::string>& ours, DeriveNames& names,
                      std::vector<ImportNote>& notes) {
   bool in_use = false;
+  TokenIndex root = kNone;  // the first name of the `use` path
   for (TokenIndex i = all.begin; i < all.end; ++i) {
     if (b[i].kind == TokenKind::Ident && text(b, i) == "use") {
       in_use = true;
+      TokenIndex r = i + 1;
+      if (is_path_sep(b, r, all.end)) r += 2;
+      root = is_any_ident(b, r, all.end) && is_path_sep(b, r + 1, all.end)
+                 ? r
+                 : kNone;
     } else if (in_use && is_punct(b, i, all.end, ';')) {
       in_use = false;
+    } else if (in_use && root != kNone && i != root &&
+               b[i].kind == TokenKind::Ident && names.find(text(b, i)) &&
+               !is_path_sep(b, i + 1, all.end) &&
+               !is_ours(ours, bare(text(b, root)))) {
+      std::string name(bare(text(b, i)));
+      bool renamed = is_ident(b, i + 1, all.end, "as");
+      std::string alias = renamed && is_any_ident(b, i + 2, all.end)
+                              ? std::string(bare(text(b, i + 2)))
+                              : name;
+      auto& n = names.names;
+      for (size_t k = n.size(); k-- > 0;)
+        if (n[k].first == alias) n.erase(n.begin() + k);
+      notes.push_back(ImportNote{
+          ImportNote::Kind::Foreign, i,
+          "`" + name + "` is imported from `" + std::string(text(b, root)) +
+              "`, not from wipelet_derive: `derive(" + alias +
+              ")` in this file is not ours and not audited"});
+      if (renamed) i += 2;
     } else if (in_use && b[i].kind == TokenKind::Ident &&
                is_ident(b, i + 1, all.end, "as") &&
                is_any_ident(b, i + 2, all.end) && text(b, i + 2) != "_") {
@@ -208,8 +246,6 @@ void collect_renames(const TokenBuffer& b, TokenRange all, DeriveNames& names,
   }
 }
 
-constexpr int kMaxCfgAttrNesting = 16;
-
 // What one item turned out to be.
 enum class ItemKind { Type, ModuleBody, ModuleFile, Macro, Use, Other };
 
@@ -219,6 +255,7 @@ struct ItemFacts {
   TokenIndex body = kNone;  // a module's brace group
   std::vector<std::string> cfg;
   std::string path_attr;
+  bool gone = false;          // under a false `cfg`, or a malformed one
   bool macro_use = false;     // `#[macro_use]`: a module's macros outlive it
   bool macro_export = false;  // `#[macro_export]` on a `macro_rules!`
 };
@@ -233,10 +270,11 @@ struct MacroSite {
 
 class Scanner {
  public:
-  Scanner(ScannedFile& f, const std::string& module,
+  Scanner(ScannedFile& f, const CfgConfig& config, const std::string& module,
           const std::vector<std::string>& cfg, const MacroContext& macros)
       : f_(f),
         b_(f.buf),
+        config_(config),
         prefix_(module),
         cfg_(cfg),
         table_(*macros.table),
@@ -244,7 +282,7 @@ class Scanner {
         file_(macros.file) {}
 
   void run(TokenRange top) {
-    collect_renames(b_, top, names_, f_.notes);
+    collect_renames(b_, top, f_.our_crates, names_, f_.notes);
     stack_.push_back(Level{top.begin, top.end, true, std::string(),
                            std::string(), cfg_.size(), scope_, false, -1, 0});
     while (!stack_.empty()) {
@@ -282,6 +320,7 @@ class Scanner {
   };
   ScannedFile& f_;
   const TokenBuffer& b_;
+  const CfgConfig& config_;
   std::string prefix_;
   std::vector<std::string> cfg_;  // predicates of the levels open
   std::vector<Level> stack_;      // innermost last
@@ -317,7 +356,14 @@ class Scanner {
     while (q < end) {
       TokenIndex start = q;
       q = path(b_, q, end, last);
-      if (q != start && (q == end || is_punct(b_, q, end, ','))) {
+      TokenIndex first = is_path_sep(b_, start, end) ? start + 2 : start;
+      bool foreign = first != last && !is_ours(f_.our_crates, text(b_, first));
+      if (foreign && names_.find(text(b_, last)))
+        f_.notes.push_back(ImportNote{
+            ImportNote::Kind::Foreign, start,
+            "`derive(" + one_line(b_, start, q) +
+                ")` names another crate's derive: not ours and not audited"});
+      if (q != start && !foreign && (q == end || is_punct(b_, q, end, ','))) {
         if (const Derive* d = names_.find(text(b_, last))) {
           std::string written(text(b_, last));
           item.derives.push_back(DeriveUse{
@@ -330,31 +376,49 @@ class Scanner {
     }
   }
 
-  // `cfg_attr(PREDICATE, ATTR, ...)` in `group`: the derive lists among its
-  // attributes, nested `cfg_attr`s included (to a bounded depth), with the
-  // predicates that guard them.
-  void cfg_attr_derives(TokenIndex group, const std::string& outer, size_t attr,
-                        ScannedItem& item, int depth = 0) const {
-    if (depth > kMaxCfgAttrNesting) return;
-    TokenIndex end = b_[group].end, q = group + 1;
-    TokenIndex first_end = q;
-    while (first_end < end && !is_punct(b_, first_end, end, ','))
-      first_end = b_.next(first_end);
-    std::string pred = one_line(b_, q, first_end);
-    if (!outer.empty()) pred = outer + ", " + pred;
-    q = first_end + 1;
-    while (q < end) {
-      TokenIndex last, start = q;
-      TokenIndex p = path(b_, q, end, last);
-      if (last != kNone && is_group(b_, p, end, Delimiter::Parenthesis)) {
-        if (text(b_, last) == "derive")
-          derives_in(p, attr, pred, item);
-        else if (text(b_, last) == "cfg_attr")
-          cfg_attr_derives(p, pred, attr, item, depth + 1);
+  // The attribute at `hash` as the configuration leaves it, appended to
+  // `it.attrs`; a `cfg` among them read into `facts`.
+  void outer_attr(TokenIndex hash, ScannedItem& it, ItemFacts& facts,
+                  std::vector<CfgUnknown>& unknown) {
+    TokenRange written = attr_contents(b_, hash);
+    std::vector<TokenRange> now;
+    CfgError err;
+    if (!expand_cfg_attr(b_, written, config_, now, err, &unknown)) {
+      f_.cfg_problems.push_back(CfgProblem{err.at, err.message});
+      facts.gone = true;
+      return;
+    }
+    bool expanded = now.size() != 1 || now[0].begin != written.begin;
+    std::string pred;
+    if (expanded) {  // the outer `cfg_attr`'s predicate, for the reports
+      TokenIndex g = attr_list(b_, written, "cfg_attr"), q = g + 1;
+      while (q < b_[g].end && !is_punct(b_, q, b_[g].end, ',')) q = b_.next(q);
+      pred = one_line(b_, g + 1, q);
+    }
+    for (TokenRange r : now) {
+      size_t a = it.attrs.size();
+      it.attrs.push_back(ItemAttr{hash, r, expanded});
+      TokenIndex list;
+      TokenRange cfg = cfg_predicate(b_, r);
+      if ((list = derive_list(b_, r)) != kNone) {
+        derives_in(list, a, pred, it);
+      } else if (!cfg.empty()) {
+        bool value = false;
+        if (!eval_cfg(b_, cfg.begin, cfg.end, config_, value, err, &unknown)) {
+          f_.cfg_problems.push_back(CfgProblem{err.at, err.message});
+          facts.gone = true;
+        } else if (!value) {
+          facts.gone = true;
+        } else {
+          facts.cfg.push_back(one_line(b_, cfg.begin, cfg.end));
+        }
+      } else if ((list = path_attr(b_, r)) != kNone) {
+        facts.path_attr = string_value(text(b_, list));
+      } else if (attr_word(b_, r, "macro_use")) {
+        facts.macro_use = true;
+      } else if (attr_word(b_, r, "macro_export")) {
+        facts.macro_export = true;
       }
-      q = start;
-      while (q < end && !is_punct(b_, q, end, ',')) q = b_.next(q);
-      if (q < end) ++q;
     }
   }
 
@@ -491,6 +555,7 @@ class Scanner {
       unseen_in(s.bang + 1, s.stop,
                 "inside an invocation of `" + std::string(text(b_, s.name)) +
                     "!`: the macro decides what reaches the derive");
+      include_decl(s.name, s.group, s.stop);
       return;
     }
     int depth = stack_.back().depth + 1;
@@ -518,29 +583,54 @@ class Scanner {
           true, static_cast<int>(f_.made.size()) - 1, depth);
   }
 
+  // `include!("FILE")` or `include!(concat!(env!("OUT_DIR"), "REST"))`
+  // among a module's items, with its group at `group`.
+  void include_decl(TokenIndex name, TokenIndex group, TokenIndex stop) {
+    if (text(b_, name) != "include" || stack_.empty() || !stack_.back().items ||
+        !is_any_group(b_, group, stop))
+      return;
+    TokenIndex q = group + 1, end = b_[group].end;
+    IncludeDecl d{name, std::string(), false, module_path(), cfg_};
+    std::string value;
+    if (q + 1 == end && b_[q].kind == TokenKind::Literal &&
+        string_literal_value(text(b_, q), value)) {
+      d.file = value;
+    } else if (is_ident(b_, q, end, "concat") &&
+               is_punct(b_, q + 1, end, '!') && is_any_group(b_, q + 2, end)) {
+      TokenIndex c = q + 3, c_end = b_[q + 2].end;
+      if (!is_ident(b_, c, c_end, "env") || !is_punct(b_, c + 1, c_end, '!') ||
+          !is_any_group(b_, c + 2, c_end) ||
+          one_line(b_, c + 3, b_[c + 2].end) != "\"OUT_DIR\"")
+        return unseen_include(name, "its file name is not a literal");
+      d.out_dir = true;
+      for (c = b_.next(c + 2); c < c_end; c = b_.next(c)) {
+        if (is_punct(b_, c, c_end, ',')) continue;
+        if (b_[c].kind != TokenKind::Literal ||
+            !string_literal_value(text(b_, c), value))
+          return unseen_include(name, "its file name is not a literal");
+        d.file += value;
+      }
+    } else {
+      return unseen_include(name, "its file name is not a literal");
+    }
+    f_.includes.push_back(std::move(d));
+  }
+
+  void unseen_include(TokenIndex name, const char* why) {
+    f_.unseen.push_back(
+        UnseenDerive{name, "include!",
+                     std::string("the included file is not read: ") + why});
+  }
+
   // One item from `p`, its attributes read into `it`; what it is and where
   // it ends in `facts`. Among other tokens (`in_tokens`), an item that is
   // walked on through gets only its first tree as its end.
   void item(TokenIndex p, TokenIndex end, bool in_tokens, ScannedItem& it,
             ItemFacts& facts) {
+    std::vector<CfgUnknown> unknown;
     while (is_punct(b_, p, end, '#')) {
       if (is_group(b_, p + 1, end, Delimiter::Bracket)) {
-        size_t a = it.attrs.size();
-        it.attrs.push_back(p);
-        TokenIndex list;
-        if ((list = derive_list(b_, p)) != kNone) {
-          derives_in(list, a, std::string(), it);
-        } else if ((list = attr_list(b_, p, "cfg_attr")) != kNone) {
-          cfg_attr_derives(list, std::string(), a, it);
-        } else if ((list = attr_list(b_, p, "cfg")) != kNone) {
-          facts.cfg.push_back(one_line(b_, list + 1, b_[list].end));
-        } else if ((list = path_attr(b_, p)) != kNone) {
-          facts.path_attr = string_value(text(b_, list));
-        } else if (attr_word(b_, p, "macro_use")) {
-          facts.macro_use = true;
-        } else if (attr_word(b_, p, "macro_export")) {
-          facts.macro_export = true;
-        }
+        outer_attr(p, it, facts, unknown);
         p = b_.next(p + 1);
       } else if (is_punct(b_, p + 1, end, '!') &&
                  is_group(b_, p + 2, end, Delimiter::Bracket)) {
@@ -552,6 +642,7 @@ class Scanner {
     if (p >= end) {
       facts.stop = end;
       it.rest = TokenRange{end, end};
+      note_unknown(unknown, it, in_tokens);
       return;
     }
     TokenIndex start = p;
@@ -609,7 +700,7 @@ class Scanner {
       if (named) it.ident = after_kw;
       // Searching for the end of each attributed statement of a block would
       // go over the rest of the block again and again.
-      if (in_tokens && facts.kind == ItemKind::Other)
+      if (in_tokens && facts.kind == ItemKind::Other && !facts.gone)
         stop = b_.next(start);
       else
         stop = to_end(b_, kw, end, !semi_only);
@@ -618,17 +709,149 @@ class Scanner {
     it.keyword = kw < end ? kw : kNone;
     it.rest = TokenRange{start, stop};
     facts.stop = stop;
+    note_unknown(unknown, it,
+                 in_tokens && facts.kind == ItemKind::Other && word != "fn" &&
+                     word != "impl" && word != "trait");
+  }
+
+  // The undecided cfg names read on the item's attributes, with the item.
+  void note_unknown(const std::vector<CfgUnknown>& unknown,
+                    const ScannedItem& it, bool code) {
+    if (unknown.empty()) return;
+    std::string what = module_path();
+    if (code) {  // a statement or expression: named by where it stands
+      for (const CfgUnknown& u : unknown)
+        f_.unknown_cfg.push_back(
+            UnknownCfgUse{u.at, u.name, "code in " + what});
+      return;
+    }
+    if (it.ident != kNone)
+      what +=
+          (what.empty() ? "" : "::") + std::string(bare(text(b_, it.ident)));
+    std::string word = it.keyword != kNone && it.keyword < it.rest.end &&
+                               b_[it.keyword].kind == TokenKind::Ident
+                           ? std::string(text(b_, it.keyword))
+                           : std::string("item");
+    what = word + (what.empty() ? "" : " " + what);
+    for (const CfgUnknown& u : unknown)
+      f_.unknown_cfg.push_back(UnknownCfgUse{u.at, u.name, what});
   }
 
   // Records a derived item, or a derive on something that is not a type,
   // which the expansion reports as the compiler does.
   void record(ScannedItem& it, const ItemFacts& facts) {
     if (it.derives.empty()) return;
+    if (it.is_type) strip_body(it);
     it.module = module_path();
     it.made = made_here();
     it.cfg = cfg_;
     it.cfg.insert(it.cfg.end(), facts.cfg.begin(), facts.cfg.end());
     f_.items.push_back(std::move(it));
+  }
+
+  // The edits the configuration makes to the fields and variants of a type:
+  // read from its model, so each element's extent is the grammar's. A body
+  // without `cfg` or `cfg_attr` is left alone unparsed.
+  void strip_body(ScannedItem& it) {
+    bool conditional = false;
+    for (TokenIndex i = it.rest.begin; i < it.rest.end && !conditional; ++i)
+      conditional = b_[i].kind == TokenKind::Ident &&
+                    (text(b_, i) == "cfg" || text(b_, i) == "cfg_attr");
+    if (!conditional) return;
+    Ast ast;
+    copy_trees(b_, it.rest.begin, it.rest.end, ast.buf);
+    ast.input = TokenRange{TokenIndex::at(0), TokenIndex::at(ast.buf.size())};
+    ast.buf.mark_as_input(ast.input);
+    ItemInput input;
+    SpannedError err;
+    if (!parse_item_input(ast, ast.input, input, err))
+      return;  // the derive
+               // reports it
+    BodyWalk w{ast, it, it.rest.begin.value, item_name(it)};
+    if (input.body.kind == BodyKind::Enum) {
+      for (const VariantDef& v : input.body.variants) {
+        TokenIndex end = v.sep != kNone            ? v.sep + 1
+                         : v.discriminant != kNone ? ast[v.discriminant].end
+                         : v.fields.group != kNone
+                             ? ast.buf.next(v.fields.group)
+                             : v.ident + 1;
+        std::string name(ast.buf.text_of(v.ident));
+        if (element(w, v.attrs, end, "variant " + w.type + "::" + name))
+          body_fields(w, v.fields, w.type + "::" + name);
+      }
+    } else {
+      body_fields(w, input.body.fields, w.type);
+    }
+  }
+
+  struct BodyWalk {
+    const Ast& ast;
+    ScannedItem& it;
+    uint32_t offset;  // a token of the model is this far from the file's
+    std::string type;
+  };
+
+  std::string item_name(const ScannedItem& it) const {
+    std::string m = module_path();
+    return (m.empty() ? "" : m + "::") + std::string(text(b_, it.ident));
+  }
+
+  TokenIndex in_file(const BodyWalk& w, TokenIndex t) const {
+    return TokenIndex(t.value + w.offset);
+  }
+
+  void body_fields(BodyWalk& w, const FieldSet& set, const std::string& owner) {
+    uint32_t n = 0;
+    for (const FieldDef& f : field_list(set)) {
+      TokenIndex end = f.sep != kNone             ? f.sep + 1
+                       : f.default_value != kNone ? w.ast[f.default_value].end
+                                                  : w.ast[f.ty].end;
+      std::string name = f.ident != kNone
+                             ? std::string(w.ast.buf.text_of(f.ident))
+                             : std::to_string(n);
+      element(w, f.attrs, end, "field " + owner + "." + name);
+      ++n;
+    }
+  }
+
+  // One field or variant with its attributes: removed, or its `cfg_attr`s
+  // expanded. True when it stays.
+  bool element(BodyWalk& w, const AttributeList& attrs, TokenIndex end,
+               const std::string& what) {
+    if (attrs.empty()) return true;
+    std::vector<BodyEdit> edits;
+    std::vector<CfgUnknown> unknown;
+    bool gone = false;
+    for (NodeIndex a : attrs) {
+      TokenIndex hash = in_file(w, w.ast[a].first);
+      TokenRange written = attr_contents(b_, hash);
+      std::vector<TokenRange> now;
+      CfgError err;
+      bool ok = expand_cfg_attr(b_, written, config_, now, err, &unknown);
+      for (size_t k = 0; ok && k < now.size(); ++k) {
+        TokenRange cfg = cfg_predicate(b_, now[k]);
+        bool value = true;
+        if (!cfg.empty())
+          ok = eval_cfg(b_, cfg.begin, cfg.end, config_, value, err, &unknown);
+        gone |= !value;
+      }
+      if (!ok) {
+        f_.cfg_problems.push_back(CfgProblem{err.at, err.message});
+        gone = true;
+      } else if (now.size() != 1 || now[0].begin != written.begin) {
+        edits.push_back(
+            BodyEdit{hash, b_.next(hash + 1), false, std::move(now)});
+      }
+    }
+    for (const CfgUnknown& u : unknown)
+      f_.unknown_cfg.push_back(UnknownCfgUse{u.at, u.name, what});
+    if (gone) {
+      w.it.edits.push_back(BodyEdit{
+          in_file(w, w.ast[attrs[0]].first), in_file(w, end), true, {}});
+      return false;
+    }
+    for (BodyEdit& e : edits) w.it.edits.push_back(std::move(e));
+    return true;
   }
 
   // `use a::b::*`: names it brings in cannot be seen from this file, unless
@@ -674,10 +897,14 @@ class Scanner {
     m.ident = it.ident;
     m.name = std::string(bare(text(b_, it.ident)));
     m.path_attr = facts.path_attr;
+    // A block adds no folder: its modules are found as its module's.
     for (size_t i = 1; i < stack_.size(); ++i) {
-      if (!stack_[i].items) return;  // `mod x;` in a function: not followed
-      m.enclosing.emplace_back(stack_[i].name, stack_[i].path_attr);
+      if (stack_[i].items)
+        m.enclosing.emplace_back(stack_[i].name, stack_[i].path_attr);
+      else
+        m.in_block = true;
     }
+    if (m.in_block) m.block_path = module_path();
     m.cfg = cfg_;
     m.cfg.insert(m.cfg.end(), facts.cfg.begin(), facts.cfg.end());
     m.macro_scope = scope_;
@@ -687,6 +914,7 @@ class Scanner {
   // Then what follows the item: a module's or other item's contents are
   // entered. Returns where the level goes on.
   TokenIndex after_item(ScannedItem& it, ItemFacts& facts, bool in_tokens) {
+    if (facts.gone) return facts.stop;  // the compiler never sees it
     switch (facts.kind) {
       case ItemKind::Type:
         record(it, facts);
@@ -700,7 +928,7 @@ class Scanner {
         record(it, facts);
         return facts.stop;
       case ItemKind::ModuleFile:
-        if (!in_tokens) module_file(it, facts);
+        module_file(it, facts);
         record(it, facts);
         return facts.stop;
       case ItemKind::ModuleBody: {
@@ -745,7 +973,8 @@ class Scanner {
         (is_punct(b_, p, end, '#') &&
          is_group(b_, p + 1, end, Delimiter::Bracket)) ||
         (is_ident(b_, p, end, "mod") && is_any_ident(b_, p + 1, end) &&
-         is_group(b_, p + 2, end, Delimiter::Brace));
+         (is_group(b_, p + 2, end, Delimiter::Brace) ||
+          is_punct(b_, p + 2, end, ';')));
     if (!starts_item && b_[p].kind == TokenKind::Ident &&
         !is_keyword(text(b_, p)) && is_punct(b_, p + 1, end, '!') &&
         (is_any_group(b_, p + 2, end) ||
@@ -775,24 +1004,63 @@ class Scanner {
   }
 };
 
-// Appends copies of the sibling trees [begin, end) of `from` to `to`.
-void copy_trees(const TokenBuffer& from, TokenIndex begin, TokenIndex end,
-                TokenBuffer& to) {
-  TokenIndex first = TokenIndex::at(to.tokens.size());
-  for (TokenIndex k = begin; k < end; ++k) {
-    Token t = from[k];
-    wl::StrView tx = from.text_of(k);
-    t.text_off = static_cast<uint32_t>(to.text.size());
-    to.text.append(tx.data(), tx.size());
-    t.end = first + (t.end - begin);
-    to.tokens.push_back(t);
+// Appends one copy of token `k` of `from` to `to`, its `end` to be set.
+size_t copy_token(const TokenBuffer& from, TokenIndex k, TokenBuffer& to) {
+  Token t = from[k];
+  wl::StrView tx = from.text_of(k);
+  t.text_off = static_cast<uint32_t>(to.text.size());
+  to.text.append(tx.data(), tx.size());
+  to.tokens.push_back(t);
+  return to.tokens.size() - 1;
+}
+
+// `#[CONTENTS]` made with the `#` and brackets of the attribute at `hash`,
+// for an attribute a `cfg_attr` expanded to.
+void attribute_of(const TokenBuffer& from, TokenIndex hash, TokenRange contents,
+                  TokenBuffer& to) {
+  size_t h = copy_token(from, hash, to);
+  to.tokens[h].end = TokenIndex::at(h + 1);
+  size_t g = copy_token(from, hash + 1, to);
+  copy_trees(from, contents.begin, contents.end, to);
+  to.tokens[g].end = TokenIndex::at(to.tokens.size());
+}
+
+// Appends copies of the sibling trees `r` of `from` to `to`, with `edits`
+// applied in one pass; each edit spans sibling trees within `r`.
+void copy_edited(const TokenBuffer& from, TokenRange r,
+                 const std::vector<BodyEdit>& edits, TokenBuffer& to) {
+  if (edits.empty()) return copy_trees(from, r.begin, r.end, to);
+  std::vector<std::pair<size_t, TokenIndex>> open;  // copied group, its end
+  size_t e = 0;
+  TokenIndex k = r.begin;
+  auto close_to = [&](TokenIndex at) {
+    while (!open.empty() && open.back().second <= at) {
+      to.tokens[open.back().first].end = TokenIndex::at(to.tokens.size());
+      open.pop_back();
+    }
+  };
+  while (k < r.end) {
+    close_to(k);
+    if (e < edits.size() && edits[e].begin == k) {
+      for (TokenRange a : edits[e].attrs) attribute_of(from, k, a, to);
+      k = edits[e++].end;
+      continue;
+    }
+    size_t c = copy_token(from, k, to);
+    if (from[k].kind == TokenKind::Group)
+      open.emplace_back(c, from[k].end);
+    else
+      to.tokens[c].end = TokenIndex::at(c + 1);
+    ++k;
   }
+  close_to(r.end);
 }
 
 }  // namespace
 
 void scan_source(std::string_view src, ScannedFile& out,
-                 const std::string& module, const std::vector<std::string>& cfg,
+                 const CfgConfig& config, const std::string& module,
+                 const std::vector<std::string>& cfg,
                  const MacroContext* macros) {
   // A first line `#!...` that does not open an inner attribute is a shebang,
   // which the compiler passes over: blanked, so positions stay.
@@ -808,6 +1076,7 @@ void scan_source(std::string_view src, ScannedFile& out,
   }
   LexOptions opts;
   opts.positions = &out.positions;
+  opts.reserved_prefixes = out.edition >= 2021;
   LexResult lexed = lex(src, out.buf, opts);
   out.lexed = lexed.ok;
   if (!lexed.ok) {
@@ -820,7 +1089,7 @@ void scan_source(std::string_view src, ScannedFile& out,
     macros = &own;
   }
   out.macros = macros->table;
-  Scanner(out, module, cfg, *macros).run(lexed.range);
+  Scanner(out, config, module, cfg, *macros).run(lexed.range);
 }
 
 void drop_unseen_of_expanded_macros(ScannedFile& file) {
@@ -861,17 +1130,16 @@ void derive_input(const ScannedFile& file, const ScannedItem& item, size_t k,
                   Ast& ast) {
   // Derive attributes up to the one naming this derive are gone by now.
   size_t drop_upto = item.derives[k].attr;
-  std::vector<bool> is_derive(item.attrs.size(), false);
-  for (const DeriveUse& d : item.derives) is_derive[d.attr] = true;
   TokenIndex begin = TokenIndex::at(ast.buf.size());
   for (size_t a = 0; a < item.attrs.size(); ++a) {
-    bool derive_attr =
-        is_derive[a] || derive_list(file.buf, item.attrs[a]) != kNone;
-    if (derive_attr && a <= drop_upto) continue;
-    TokenIndex hash = item.attrs[a];
-    copy_trees(file.buf, hash, file.buf.next(hash + 1), ast.buf);
+    const ItemAttr& at = item.attrs[a];
+    if (a <= drop_upto && derive_list(file.buf, at.contents) != kNone) continue;
+    if (at.from_cfg_attr)
+      attribute_of(file.buf, at.hash, at.contents, ast.buf);
+    else
+      copy_trees(file.buf, at.hash, file.buf.next(at.hash + 1), ast.buf);
   }
-  copy_trees(file.buf, item.rest.begin, item.rest.end, ast.buf);
+  copy_edited(file.buf, item.rest, item.edits, ast.buf);
   ast.input = TokenRange{begin, TokenIndex::at(ast.buf.size())};
   ast.buf.mark_as_input(ast.input);
 }

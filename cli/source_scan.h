@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/cfg_eval.h"
 #include "cli/macro_expand.h"
 #include "expand/derive.h"
 #include "model/lexer.h"
@@ -26,11 +27,30 @@ struct DeriveUse {
   std::string cfg_attr;  // the predicate of the `cfg_attr` it came from
 };
 
+// One outer attribute of an item after `cfg_attr` expansion: the `#` of
+// the attribute written, and the contents of the one it became (inside
+// its brackets when it was no `cfg_attr`).
+struct ItemAttr {
+  TokenIndex hash;
+  TokenRange contents;
+  bool from_cfg_attr = false;
+};
+
+// A change the configuration makes to a derived type's body: a field or
+// variant under a false `cfg` removed (tokens [begin, end) and its comma),
+// or the `cfg_attr` attribute at [begin, end) replaced by the attributes
+// it expands to (their contents; none when its predicate is false).
+struct BodyEdit {
+  TokenIndex begin, end;
+  bool remove = false;
+  std::vector<TokenRange> attrs;
+};
+
 // An item whose derive attributes name `Wipelet` or `WipeletOnDrop`. One
 // among a body's tokens that is no type, module, macro or `use` is walked
 // through, not skipped: its `rest` is only its first tree.
 struct ScannedItem {
-  wl::Vec<TokenIndex> attrs;     // `#` of each outer attribute, in order
+  std::vector<ItemAttr> attrs;   // outer attributes, `cfg_attr` expanded
   TokenRange rest;               // the item after its outer attributes
   TokenIndex keyword = kNone;    // `struct`, `enum`, `union`, or `fn`...
   TokenIndex ident = kNone;      // the item's name, when it has one
@@ -38,6 +58,7 @@ struct ScannedItem {
   std::string module;            // enclosing modules and items, `a::f`
   std::vector<std::string> cfg;  // `#[cfg(...)]` predicates on it or around it
   std::vector<DeriveUse> derives;
+  std::vector<BodyEdit> edits;  // in token order, none overlapping
   int made = -1;  // what made it (index into `ScannedFile::made`), or -1
 };
 
@@ -67,12 +88,9 @@ struct UnseenDerive {
 
 // Something the reader of the audit should know about the file's imports.
 struct ImportNote {
-  enum class Kind {
-    Rename,
-    Glob,
-    CrateGlob
-  };  // CrateGlob: `self::`,
-      // `super::`, `crate::`
+  // CrateGlob: `self::`, `super::`, `crate::`; Foreign: a derive of our
+  // derive's name from another crate.
+  enum class Kind { Rename, Glob, CrateGlob, Foreign };
   Kind kind;
   TokenIndex at;
   std::string text;
@@ -86,10 +104,39 @@ struct ModuleDecl {
   // The inline modules around it, outermost first: name and path attribute.
   std::vector<std::pair<std::string, std::string>> enclosing;
   std::vector<std::string> cfg;
-  int macro_scope = -1;  // the macros in textual scope at the declaration
+  int macro_scope = -1;    // the macros in textual scope at the declaration
+  bool in_block = false;   // in a function body or other block
+  std::string block_path;  // then: the items around it, `m::f`
+};
+
+// `include!("FILE")`, or `include!(concat!(env!("OUT_DIR"), "REST"))` with
+// `out_dir` set and `file` the rest, among a module's items.
+struct IncludeDecl {
+  TokenIndex at;
+  std::string file;
+  bool out_dir = false;
+  std::string module;
+  std::vector<std::string> cfg;
+};
+
+// A cfg name the configuration does not decide, where it was read.
+struct UnknownCfgUse {
+  TokenIndex at;
+  std::string name;
+  std::string what;  // `item m::S`, `field S.x`
+};
+
+// A malformed `cfg` or `cfg_attr`.
+struct CfgProblem {
+  TokenIndex at;
+  std::string message;
 };
 
 struct ScannedFile {
+  // Set before the scan: the file's crate's edition, and the names under
+  // which it reaches our derives' crates (the derive's, the runtime's).
+  int edition = 2021;
+  std::vector<std::string> our_crates{"wipelet_derive", "wipelet"};
   TokenBuffer buf;
   wl::Vec<SourcePos> positions;    // by span index
   std::vector<ScannedItem> items;  // in source order
@@ -99,17 +146,23 @@ struct ScannedFile {
   std::vector<MadeBy> made;
   std::vector<MacroUse> macro_uses;    // in the order they were expanded
   std::shared_ptr<MacroTable> macros;  // the crate's, shared by its files
+  std::vector<IncludeDecl> includes;
+  std::vector<UnknownCfgUse> unknown_cfg;
+  std::vector<CfgProblem> cfg_problems;
   bool lexed = false;
   SourcePos lex_error{1, 0};
 };
 
 // Lexes `src` and collects its derived items, inline modules, function
-// bodies, blocks and impl and trait bodies included. `module` and `cfg`
-// describe where the file stands in its crate; they prefix every item's.
-// Uses of the crate's own macros are expanded and what they make is scanned
-// in their place; `macros` gives the crate's macros and those in textual
-// scope at the file's `mod` (the file is a crate of its own without it).
+// bodies, blocks and impl and trait bodies included, as the configuration
+// leaves them: items under a false `cfg` are gone, `cfg_attr` expanded.
+// `module` and `cfg` describe where the file stands in its crate; they
+// prefix every item's. Uses of the crate's own macros are expanded and what
+// they make is scanned in their place, under the same configuration;
+// `macros` gives the crate's macros and those in textual scope at the
+// file's `mod` (the file is a crate of its own without it).
 void scan_source(std::string_view src, ScannedFile& out,
+                 const CfgConfig& config,
                  const std::string& module = std::string(),
                  const std::vector<std::string>& cfg = {},
                  const MacroContext* macros = nullptr);
@@ -125,8 +178,9 @@ TokenIndex item_tokens_end(const TokenBuffer& b, TokenIndex p, TokenIndex end);
 
 // `ast` gets the input of `item.derives[k]`: the item without the derive
 // attribute naming it and those before it (they have been expanded by then);
-// later derive attributes and every other attribute kept. Tokens keep the
-// file's spans.
+// later derive attributes and every other attribute kept, `cfg_attr`
+// expanded, and fields and variants under a false `cfg` gone. Tokens keep
+// the file's spans.
 void derive_input(const ScannedFile& file, const ScannedItem& item, size_t k,
                   Ast& ast);
 

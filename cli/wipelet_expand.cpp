@@ -18,6 +18,7 @@
 // a derive; 1 when an input cannot be read or is not text; with --check, 3
 // when the audit changed in a way that fails the check.
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <new>
@@ -204,6 +205,12 @@ const char kHelp[] =
     "  --report             what each derived type wipes, as Markdown\n"
     "  --json               the report as JSON\n"
     "  --check BASELINE     the changes from a JSON report written before\n"
+    "  --target TRIPLE      evaluate cfg for this target (default: the host)\n"
+    "  --release            without `debug_assertions`\n"
+    "  --edition YEAR       lex as that edition: 2015, 2018, 2021 (default)\n"
+    "                       or 2024\n"
+    "  --cfg SPEC           a cfg set: `NAME` or `NAME=\"VALUE\"` (as\n"
+    "                       `feature=\"x\"`; repeatable)\n"
     "  --annotate github|none  with --check, also each change as a GitHub\n"
     "                       workflow command (github by default when\n"
     "                       GITHUB_ACTIONS=true)\n"
@@ -230,6 +237,8 @@ extern "C" int wipelet_expand_main(int argc, char** argv) {
   const char* annotate_arg = nullptr;
   bool report = false, json = false, plain = false, macros = false;
   std::vector<const char*> files;
+  BuildConfig build;
+  const char* edition = "2021";
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
     if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0) {
@@ -244,6 +253,14 @@ extern "C" int wipelet_expand_main(int argc, char** argv) {
       batch = argv[++i];
     } else if (strcmp(a, "--check") == 0 && i + 1 < argc) {
       check = argv[++i];
+    } else if (strcmp(a, "--target") == 0 && i + 1 < argc) {
+      build.target = argv[++i];
+    } else if (strcmp(a, "--cfg") == 0 && i + 1 < argc) {
+      build.cfg.push_back(argv[++i]);
+    } else if (strcmp(a, "--edition") == 0 && i + 1 < argc) {
+      edition = argv[++i];
+    } else if (strcmp(a, "--release") == 0) {
+      build.release = true;
     } else if (strcmp(a, "--annotate") == 0 && i + 1 < argc) {
       annotate_arg = argv[++i];
     } else if (strcmp(a, "--report") == 0) {
@@ -280,6 +297,21 @@ extern "C" int wipelet_expand_main(int argc, char** argv) {
     if (mode_arg)
       return run_single(files.empty() ? nullptr : files[0], modes[0]);
     Inputs in;
+    std::string problem;
+    if (!learn_target(build, problem)) {
+      if (!build.target.empty() || !build.base.decided.empty() ||
+          !build.cfg.empty()) {
+        fprintf(stderr, "wipelet-expand: %s\n", problem.c_str());
+        return 1;
+      }
+      fprintf(stderr,
+              "wipelet-expand: cannot learn the host's cfgs (%s): target "
+              "names are left unset\n",
+              problem.c_str());
+    }
+    in.build = build;
+    in.files_settings.config = build.base;
+    in.files_settings.edition = atoi(edition);
     for (const char* f : files) add_path(in, f);
     if (report) return report_inputs(in, json, check ? check : "", annotate);
     if (macros) return print_macro_expanded(in);

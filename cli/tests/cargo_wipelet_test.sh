@@ -38,7 +38,7 @@ export PATH=$tmp/root/bin:$PATH
 run() {
   local name=$1 dir=$2 out status
   shift 2
-  out=$(cd "$dir" && cargo wipelet "$@" 2>"$tmp/err")
+  out=$(cd "$dir" && cargo wipelet "$@" --target x86_64-unknown-linux-gnu 2>"$tmp/err")
   status=$?
   printf '%s\n---- stderr (exit status %s)\n' "$out" "$status"
   grep -v 'resolver' "$tmp/err"
@@ -74,7 +74,8 @@ ws=$repo/cli/tests/workspace
 check_golden report.md "$(run report "$ws" report)"
 check_golden expand.rs "$(run expand "$ws" expand --plain)"
 
-(cd "$ws" && cargo wipelet report --json >"$tmp/report.json" 2>/dev/null)
+(cd "$ws" && cargo wipelet report --json --target x86_64-unknown-linux-gnu \
+  >"$tmp/report.json" 2>/dev/null)
 check_equal report-json-status "$?" 2
 if [ "${WIPELET_BLESS:-}" = 1 ]; then
   cp "$tmp/report.json" "$golden/report.json"
@@ -133,7 +134,7 @@ choice() {
   got=$(cd "$dir" && cargo wipelet report --json "$@" 2>/dev/null | files_of)
   check_equal "choice $name" "$got" "$want"
 }
-keys_files='keys/src/broken.rs keys/src/inline/deep.rs keys/src/lib.rs keys/src/platform/helper.rs keys/src/platform/unix_impl.rs keys/src/session.rs keys/src/session/nonce.rs keys/src/store/disk.rs keys/src/store/mod.rs'
+keys_files='keys/src/broken.rs keys/src/in_fn.rs keys/src/inline/deep.rs keys/src/lib.rs keys/src/more.rs keys/src/platform/helper.rs keys/src/platform/unix_impl.rs keys/src/session.rs keys/src/session/inner/deeper.rs keys/src/session/nonce.rs keys/src/store/disk.rs keys/src/store/mod.rs keys/src/sys_unix.rs'
 choice package "$ws" "$keys_files" -p keys
 choice manifest-path "$repo" "$keys_files" \
   --manifest-path cli/tests/workspace/keys/Cargo.toml
@@ -144,13 +145,93 @@ choice all-targets "$ws/tool" "tool/examples/demo.rs tool/src/args.rs tool/src/m
 choice workspace "$ws/tool" "$keys_files tool/src/args.rs tool/src/main.rs" --workspace
 
 out=$(cd "$ws" && cargo wipelet report --bin nothing 2>&1)
-check_equal "unknown bin" "$?:$out" "1:cargo-wipelet: no binary target named \`nothing\`"
+check_equal "unknown bin" "$?:$out" "1:cargo-wipelet: no binary target named \`nothing\` (binaries: \`tool\`)"
 out=$(cd "$ws" && cargo wipelet report -p nothing 2>&1)
-check_equal "unknown package" "$?:$out" "1:cargo-wipelet: package \`nothing\` is not a member of the workspace"
+check_equal "unknown package" "$?:$out" "1:cargo-wipelet: package \`nothing\` is not a member of the workspace (members: \`keys\`, \`tool\`)"
+out=$(cd "$ws" && cargo wipelet report --lib -p tool 2>&1)
+check_equal "no library" "$?:$out" "1:cargo-wipelet: no library target in \`tool\` (binaries: \`tool\`)"
+# A valued option as the last argument is a usage error, not a read past
+# the arguments.
+for opt in --check --manifest-path -p --package --bin --features --target --cfg; do
+  out=$(cd "$ws" && cargo wipelet report "$opt" 2>&1 | head -1)
+  check_equal "value missing $opt" "$?:$out" "0:cargo-wipelet: \`$opt\` needs a value"
+done
+out=$(cd "$ws" && cargo wipelet report --check >/dev/null 2>&1)
+check_equal "value missing status" "$?" 1
+# Features as cargo resolves them: `tool` asks for keys' `zeroize`, so the
+# workspace has it and `keys` alone does not, unless asked.
+optional() {
+  (cd "$ws" && cargo wipelet report --json "$@" 2>/dev/null) |
+    python3 -c 'import json, sys
+print(any(t["name"] == "Optional" for t in json.load(sys.stdin)["types"]))'
+}
+check_equal "feature from a dependent" "$(optional --workspace)" True
+check_equal "feature not asked" "$(optional -p keys)" False
+check_equal "feature asked" "$(optional -p keys --features zeroize)" True
+check_equal "feature asked by package" "$(optional -p keys --features keys/zeroize)" True
+out=$(cd "$ws" && cargo wipelet report -p keys --features nosuch 2>&1)
+check_equal "unknown feature" "$?:$out" "1:cargo-wipelet: none of the selected packages has the feature \`nosuch\`"
 out=$(cd "$ws" && cargo wipelet --help 2>/dev/null)
 check_equal "help" "$?:$(head -1 <<<"$out")" "0:usage: cargo wipelet expand [--plain] [OPTIONS]"
 version=$(sed -n 's/^version = "\(.*\)"$/\1/p' cli/Cargo.toml)
 check_equal "version" "$(cargo wipelet --version 2>&1)" "cargo-wipelet $version"
+
+# ---- The report against the compiled program ------------------------------
+#
+# cli/tests/configured is built and run with its default features and with
+# `extra` on; the program prints which fields its derives wiped. For each
+# configuration the report must list exactly those fields, each with that
+# status, and the drop option where the program wiped on drop. The build
+# script sets `fast_path`: passed with --cfg, and listed as unset without.
+
+configured=$repo/cli/tests/configured
+compare_run() {
+  local name=$1
+  shift
+  if ! (cd "$configured" && CARGO_TARGET_DIR=$repo/target/cli-configured \
+    cargo run --quiet --offline "$@" >"$tmp/ran.txt" 2>"$tmp/ran.err"); then
+    fail "compiled $name: cargo run failed"
+    tail -20 "$tmp/ran.err"
+    return
+  fi
+  (cd "$configured" && cargo wipelet report --json --cfg fast_path "$@" \
+    >"$tmp/configured.json" 2>/dev/null)
+  if python3 - "$tmp/ran.txt" "$tmp/configured.json" <<'PY'; then
+import json, sys
+
+ran = {}
+for line in open(sys.argv[1]):
+    name, what = line.rsplit(None, 1)
+    ran[name] = what
+report = json.load(open(sys.argv[2]))
+said = {}
+for t in report["types"]:
+    for f in t.get("fields", []):
+        said[t["name"] + "." + f["name"]] = f["status"]
+    for v in t.get("variants", []):
+        for f in v["fields"]:
+            said[t["name"] + "::" + v["name"] + "." + f["name"]] = f["status"]
+    if t["name"] == "Dropped":
+        said["Dropped drop"] = "true" if t["options"]["drop"] else "false"
+want = {k: {"wiped": "wiped", "kept": "skipped"}.get(v, v) for k, v in ran.items()}
+problems = [f"  {k}: report {said.get(k, 'absent')}, program {want.get(k, 'absent')}"
+            for k in sorted(want.keys() | said.keys()) if said.get(k) != want.get(k)]
+print("\n".join(problems))
+sys.exit(1 if problems else 0)
+PY
+    passes=$((passes + 1))
+  else
+    fail "compiled $name: the report and the program differ"
+  fi
+}
+compare_run default-features
+compare_run extra --features extra
+# Without --cfg: the build script's name is listed where it is read.
+got=$(cd "$configured" && cargo wipelet report --json 2>/dev/null | python3 -c '
+import json, sys
+r = json.load(sys.stdin)
+print(" ".join(sorted({u["name"] + "@" + u["guarding"] for u in r["unset_cfg"]})))')
+check_equal "unset cfg listed" "$got" "fast_path@code in main fast_path@field Keys.fast"
 
 # ---- --check against a baseline --------------------------------------------
 #
@@ -196,6 +277,136 @@ for bad in '{"x": "\ud800"}|lone surrogate escape (offset 7)' \
   out=$(cd "$tmp/ws" && cargo wipelet report -p keys --check "$tmp/bad.json" 2>&1)
   check_equal "check bad escape ${bad%%|*}" "$?:$out" "1:cargo-wipelet: $tmp/bad.json: ${bad#*|}"
 done
+
+# A baseline of the whole workspace checks what is chosen now, and only
+# that: one package, or the package of a member's folder.
+cp -r "$ws" "$tmp/ws2"
+rm "$tmp/ws2/keys/src/broken.rs"
+sed -i '/^mod broken;$/d' "$tmp/ws2/keys/src/lib.rs"
+w2=$tmp/ws2
+(cd "$w2" && cargo wipelet report --json >"$tmp/whole.json" 2>/dev/null)
+out=$(cd "$w2" && cargo wipelet report -p tool --check "$tmp/whole.json" 2>&1)
+check_equal "check one package of a whole baseline" "$?:$out" "0:wipelet audit: no changes from $tmp/whole.json"
+out=$(cd "$w2/tool/src" && cargo wipelet report --check "$tmp/whole.json" 2>&1)
+check_equal "check from a member's folder" "$?:$out" "0:wipelet audit: no changes from $tmp/whole.json"
+
+# A baseline that does not compare is one error, exit 1, saying why.
+not_comparable() {
+  local name=$1 baseline=$2 want=$3
+  shift 3
+  out=$(cd "$w2" && cargo wipelet report --check "$baseline" "$@" 2>&1)
+  check_equal "baseline $name" "$?:$out" "1:cargo-wipelet: the baseline $baseline: $want"
+}
+python3 - "$tmp/whole.json" "$tmp" <<'PY'
+import json, sys
+whole = json.load(open(sys.argv[1]))
+def write(name, change):
+    r = json.loads(json.dumps(whole))
+    change(r)
+    json.dump(r, open(f"{sys.argv[2]}/{name}.json", "w"))
+write("bogus", lambda r: r["types"][0]["fields"][0].update(status="bogus"))
+write("nameless", lambda r: r["types"][1].pop("name"))
+write("elsewhere", lambda r: r.update(workspace={"members": ["other"]}))
+write("expand-form", lambda r: r.update(form="wipelet-expand"))
+write("old", lambda r: r.pop("format"))
+PY
+first=$(python3 -c 'import json, sys; t = json.load(open(sys.argv[1]))["types"][0]; print(t["name"], t["fields"][0]["name"])' "$tmp/whole.json")
+not_comparable "unknown status" "$tmp/bogus.json" "types[0] (${first% *}): field \`${first#* }\` has the unknown status \`bogus\` (wiped or skipped)"
+not_comparable "malformed entry" "$tmp/nameless.json" 'types[1]: a type needs "name", "file" and "derives"'
+not_comparable "other workspace" "$tmp/elsewhere.json" "not comparable: it comes from another workspace (members other; here keys, tool)"
+not_comparable "other form" "$tmp/expand-form.json" "not comparable: it was written by \`wipelet-expand\`, this is \`cargo wipelet\`"
+not_comparable "no format" "$tmp/old.json" "not comparable: it has no format version: written by an older release; write it again"
+# `keys` alone is built without the feature `tool` asks of it.
+not_comparable "other features" "$tmp/whole.json" "not comparable: it was written under another configuration: features of keys zeroize (here none)" -p keys
+not_comparable "other profile" "$tmp/whole.json" "not comparable: it was written under another configuration: profile dev (here release)" --release
+
+# Removing `drop` fails: the type no longer wipes when dropped.
+sed -i 's/^#\[wipelet(bound = "K: Wipelet")\]$/#[wipelet(bound = "K: Wipelet", drop)]/' "$w2/keys/src/session.rs"
+(cd "$w2" && cargo wipelet report --json >"$tmp/with-drop.json" 2>/dev/null)
+sed -i 's/^#\[wipelet(bound = "K: Wipelet", drop)\]$/#[wipelet(bound = "K: Wipelet")]/' "$w2/keys/src/session.rs"
+out=$(cd "$w2" && cargo wipelet report --check "$tmp/with-drop.json" 2>&1)
+check_equal "drop removed fails" "$?:$out" "3:keys/src/session.rs:5 session::Session: drop option removed
+wipelet audit: 1 change(s) fail the check, 0 for information (baseline $tmp/with-drop.json)"
+
+# An input with an error fails the check though nothing changed.
+(cd "$ws" && cargo wipelet report --json >"$tmp/broken.json" 2>/dev/null)
+(cd "$ws" && cargo wipelet report --check "$tmp/broken.json" >/dev/null 2>&1)
+check_equal "check with an error in an input" "$?" 2
+
+# Module trees the compiler refuses: circular `#[path]` modules, a missing
+# module file (exit 1, after a file that does not lex too).
+mkdir -p "$tmp/cyc/src"
+printf '[package]\nname = "cyc"\nversion = "0.0.0"\nedition = "2021"\n[workspace]\n' >"$tmp/cyc/Cargo.toml"
+printf 'mod oops;\n#[path = "a.rs"]\nmod a;\n' >"$tmp/cyc/src/lib.rs"
+printf 'fn f( {\n' >"$tmp/cyc/src/oops.rs"
+printf '#[path = "b.rs"]\nmod b;\n' >"$tmp/cyc/src/a.rs"
+printf '#[path = "a.rs"]\nmod a;\n' >"$tmp/cyc/src/b.rs"
+out=$(cd "$tmp/cyc" && cargo wipelet report --json 2>&1 >/dev/null)
+check_equal "circular modules" "$?:$out" "1:src/oops.rs:1:7: cannot parse string into token stream
+src/b.rs:2:5: circular modules: src/a.rs -> src/b.rs -> src/a.rs
+cargo-wipelet: no struct, enum or union derives Wipelet or WipeletOnDrop in 3 files"
+printf 'mod gone;\nmod oops;\n' >"$tmp/cyc/src/lib.rs"
+out=$(cd "$tmp/cyc" && cargo wipelet report 2>&1 >/dev/null)
+check_equal "missing module file" "$?:$out" "1:src/lib.rs:1:5: file not found for module \`gone\` (looked for src/gone.rs or src/gone/mod.rs)
+src/oops.rs:1:7: cannot parse string into token stream
+cargo-wipelet: no struct, enum or union derives Wipelet or WipeletOnDrop in 1 files"
+
+# Types of one path told apart by their cfg predicates: two `const _`
+# blocks, each with its `Hidden`, swapped in the file, are the same types.
+mkdir -p "$tmp/twins/src"
+printf '[package]\nname = "twins"\nversion = "0.0.0"\nedition = "2021"\n[workspace]\n' >"$tmp/twins/Cargo.toml"
+cat >"$tmp/twins/src/lib.rs" <<'RS'
+#[cfg(unix)]
+const _: () = {
+    #[derive(Wipelet)]
+    struct Hidden { #[wipelet(skip)] a: u8 }
+};
+#[cfg(target_pointer_width = "64")]
+const _: () = {
+    #[derive(Wipelet)]
+    struct Hidden { a: u8 }
+};
+RS
+(cd "$tmp/twins" && cargo wipelet report --json --target x86_64-unknown-linux-gnu >"$tmp/twins.json" 2>/dev/null)
+python3 - "$tmp/twins/src/lib.rs" <<'PY'
+import sys
+lines = open(sys.argv[1]).read().splitlines(True)
+open(sys.argv[1], "w").writelines(lines[5:] + lines[:5])
+PY
+out=$(cd "$tmp/twins" && cargo wipelet report --target x86_64-unknown-linux-gnu --check "$tmp/twins.json" 2>&1)
+check_equal "twins matched by cfg" "$?:$(tail -1 <<<"$out")" "0:wipelet audit: 0 change(s) fail the check, 2 for information (baseline $tmp/twins.json)"
+
+# Whose derive: ours through the package's renamed dependency, by import
+# or by path; another crate's of the same name is a note, not a type.
+mkdir -p "$tmp/whose/src"
+printf '[package]\nname = "whose"\nversion = "0.0.0"\nedition = "2021"\n[workspace]\n[dependencies]\nwl = { package = "wipelet-derive", path = "%s" }\n' "$repo" >"$tmp/whose/Cargo.toml"
+cat >"$tmp/whose/src/lib.rs" <<'RS'
+use not_ours::Wipelet;
+use wl::WipeletOnDrop;
+#[derive(Wipelet)]
+struct Theirs(u8);
+#[derive(WipeletOnDrop)]
+struct Mine(u8);
+#[derive(wl::WipeletOnDrop)]
+struct Pathed(u8);
+#[derive(other::WipeletOnDrop)]
+struct Elsewhere(u8);
+RS
+got=$(cd "$tmp/whose" && cargo wipelet report --json 2>/dev/null | python3 -c 'import json, sys
+r = json.load(sys.stdin)
+print(" ".join(t["name"] for t in r["types"]), len(r["notes"]))')
+check_equal "whose derive" "$got" "Mine Pathed 2"
+
+# Each target is lexed under its edition: `#kind#value` is three tokens in
+# 2018, a reserved prefix in 2021.
+mkdir -p "$tmp/old/src"
+printf '[package]\nname = "old"\nversion = "0.0.0"\nedition = "2018"\n[workspace]\n' >"$tmp/old/Cargo.toml"
+printf '#[derive(Wipelet)]\nstruct Kept(u8);\nfn f() { quote! { #name = #kind#value }; }\n' >"$tmp/old/src/lib.rs"
+out=$(cd "$tmp/old" && cargo wipelet report --json 2>&1 >/dev/null)
+check_equal "edition 2018" "$?:$out" "0:"
+sed -i 's/2018/2021/' "$tmp/old/Cargo.toml"
+out=$(cd "$tmp/old" && cargo wipelet report --json 2>&1 >/dev/null)
+check_equal "edition 2021" "$?:$out" "2:src/lib.rs:3:28: cannot parse string into token stream"
 
 echo "cargo wipelet: $passes passed, $failures failed"
 [ "$failures" = 0 ]

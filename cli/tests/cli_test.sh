@@ -257,15 +257,16 @@ result directory "$?" 0 "$out" "// #[derive(WipeletOnDrop)] struct A at $tmp/tre
 # and no table for them in the Markdown report.
 printf 'fn f( {\n#[derive(Wipelet)] struct S(u8);\n' >"$tmp/x.rs"
 "$cli" --report --json "$tmp/x.rs" "$tmp/missing.rs" >"$tmp/out" 2>/dev/null
-result report-json-errors "$?" 1 "$(cat "$tmp/out")" "{\"types\": [],
+result report-json-errors "$?" 1 "$(sed 1,2d "$tmp/out")" " \"types\": [],
  \"not_expanded\": [],
  \"notes\": [],
+ \"unset_cfg\": [],
  \"errors\": [
   {\"file\": \"$tmp/x.rs\", \"line\": 1, \"column\": 7, \"message\": \"cannot parse string into token stream\"},
   {\"file\": \"$tmp/missing.rs\", \"line\": null, \"column\": null, \"message\": \"cannot read: No such file or directory\"}
  ]}" '' ''
 (cd "$tmp" && "$cli" --report missing.rs) >"$tmp/out" 2>/dev/null
-result report-markdown-unreadable "$?" 1 "$(cat "$tmp/out")" "No struct, enum or union derives Wipelet or WipeletOnDrop in the inputs that could be read.
+result report-markdown-unreadable "$?" 1 "$(sed 1,2d "$tmp/out")" "No struct, enum or union derives Wipelet or WipeletOnDrop in the inputs that could be read.
 
 ## Errors
 
@@ -300,7 +301,7 @@ result no-rustfmt-plain-layout 0 0 "$(PATH=$tmp/bin "$cli" "$fixture")" "$plain"
 # fails, the plain layout stands in.
 printf '#!/bin/sh\necho "args: $*"\nwhile IFS= read -r line; do echo "$line"; done\n' >"$tmp/bin/rustfmt"
 chmod +x "$tmp/bin/rustfmt"
-out=$(printf '#[derive(WipeletOnDrop)] struct S;' | PATH=$tmp/bin "$cli" - 2>"$errfile")
+out=$(printf '#[derive(WipeletOnDrop)] struct S;' | RUSTC=$(command -v rustc) PATH=$tmp/bin "$cli" - 2>"$errfile")
 result rustfmt-child "$?" 0 "$out" 'args: --edition 2021 --emit stdout
 // #[derive(WipeletOnDrop)] struct S at <stdin>:1
 impl Drop for S { fn drop (& mut self) { use :: wipelet :: __internal :: AssertWipelet ; use :: wipelet :: __internal :: AssertWipeletOnDrop ; match self { # [allow (unused_variables , unused_assignments)] S => { } _ => { } } } } # [doc (hidden)] impl :: wipelet :: WipeletOnDrop for S { }' \

@@ -31,8 +31,12 @@ def main():
         print("SKIPPED: the corpus of real-world definitions "
               "(shared/corpus/dev.jsonl.xz beside the project) is absent")
         return SKIP
+    # The file form evaluates `cfg` and `cfg_attr` under the host's
+    # configuration, which the batch form, given one definition, does not:
+    # definitions that use them are the cfg tests' business.
     with lzma.open(corpus, "rt") as f:
-        lines = [line for line in f if line.strip()]
+        lines = [line for line in f
+                 if line.strip() and "cfg" not in json.loads(line)["src"]]
 
     with tempfile.TemporaryDirectory() as tmp:
         jsonl = os.path.join(tmp, "defs.jsonl")

@@ -15,12 +15,13 @@ cd "$(dirname "$0")/../.."
 failures=0
 passes=0
 
-# run_form FIXTURE ARGS...: the golden text of one form.
+# run_form FIXTURE ARGS...: the golden text of one form, for one fixed
+# target whatever the host.
 run_form() {
   local fixture=$1 err status out
   shift
   err=$(mktemp)
-  out=$("$cli" "$@" "$fixture" 2>"$err")
+  out=$("$cli" --target x86_64-unknown-linux-gnu "$@" "$fixture" 2>"$err")
   status=$?
   printf '%s\n' "$out"
   if [ -s "$err" ] || [ "$status" != 0 ]; then

@@ -6,6 +6,7 @@ gets (`FILE:LINE:COLUMN: not expanded: ...` on standard error).
 
 usage: macro_test.py CLI RUST_TOKENS
 """
+import json
 import os
 import subprocess
 import sys
@@ -144,6 +145,22 @@ other::m!(A);""", "fn f ( ) { println ! ( \"x\" ) ; } other : : m ! ( A ) ;", No
 ]
 
 
+# What a use makes is read as written items are: `cfg` and `cfg_attr` on
+# made items and fields are evaluated under the configuration (the host's,
+# no features), and a use under a false `cfg` makes nothing. (name, source, `Type: field field; ...` of the report)
+REPORT_ROWS = [
+    ("cfg and cfg_attr on made items", f"""
+macro_rules! m {{ ($i:ident, $f:meta) => {{
+    #[cfg(any())] {D} struct Gone;
+    #[cfg_attr(all(), derive(Wipelet))] struct $i {{ a: u8 }}
+    {D} struct Plain {{ #[cfg(any())] a: u8, #[cfg($f)] b: u8, c: u8 }}
+}}; }}
+m!(Kept, feature = "x");
+#[cfg(any())]
+m!(Never, x);""", "Kept: a; Plain: c"),
+]
+
+
 def tokens(rust_tokens, text):
     run = subprocess.run([rust_tokens, "-"], input=text.encode(),
                          capture_output=True, check=True)
@@ -211,7 +228,20 @@ def main():
             if problems:
                 failures += 1
                 print(f"FAIL {name}: " + "\n  ".join(problems))
-    print(f"macro rules: {len(ROWS) - failures} passed, {failures} failed")
+        for name, src, want in REPORT_ROWS:
+            with open(path, "w") as f:
+                f.write(src[1:])
+            run = subprocess.run([cli, "--report", "--json", path],
+                                 capture_output=True, text=True)
+            report = json.loads(run.stdout)
+            got = "; ".join(
+                t["name"] + ": " + " ".join(f["name"] for f in t["fields"])
+                for t in report["types"])
+            if got != want:
+                failures += 1
+                print(f"FAIL {name}: the report has\n    {got}\n  want\n    {want}")
+    total = len(ROWS) + len(REPORT_ROWS)
+    print(f"macro rules: {total - failures} passed, {failures} failed")
     return 1 if failures else 0
 
 

@@ -532,7 +532,9 @@ bool Lexer::run() {
         Quoted q = b == 'b' ? Quoted::ByteStr : Quoted::CStr;
         unsigned char b1 = byte_at(pos_ + 1);
         unsigned char b2 = byte_at(pos_ + 2);
-        if (b1 == '\'' && b == 'b')
+        if (b == 'c' && !opts_.reserved_prefixes)
+          ok = identifier();  // C strings came with the 2021 edition
+        else if (b1 == '\'' && b == 'b')
           ok = char_literal(pos_, pos_ + 1, Quoted::Byte);
         else if (b1 == '"')
           ok = string_literal(pos_, pos_ + 1, q);
@@ -665,7 +667,8 @@ bool Lexer::identifier() {
   size_t start = pos_;
   size_t end = skip_identifier(src_, start);
   unsigned char next = byte_at(end);
-  if (next == '#' || next == '"' || next == '\'') return fail(start);
+  if (opts_.reserved_prefixes && (next == '#' || next == '"' || next == '\''))
+    return fail(start);
   buf_.add_ident(src_.substr(start, end - start), span_at(start));
   pos_ = end;
   return true;
@@ -697,7 +700,8 @@ bool Lexer::lifetime_or_char() {
     return char_literal(q, q, Quoted::Char);
   size_t name = q + 1;
   size_t end;
-  if (c1 == 'r' && c2 == '#' && is_id_start(char_at(src_, q + 3))) {
+  if (c1 == 'r' && c2 == '#' && is_id_start(char_at(src_, q + 3)) &&
+      opts_.reserved_prefixes) {
     end = skip_identifier(src_, q + 3);
     // `'r#ab'` would be a character literal of several characters.
     if (!can_be_raw(src_.substr(q + 3, end - q - 3)) || byte_at(end) == '\'')
@@ -707,7 +711,9 @@ bool Lexer::lifetime_or_char() {
     // `'ab'` is a character literal of several characters, `'a#` a
     // reserved prefix, `'1a` a lifetime starting with a digit.
     unsigned char next = byte_at(end);
-    if (next == '\'' || next == '#' || is_digit(c1)) return fail(q);
+    if (next == '\'' || (next == '#' && opts_.reserved_prefixes) ||
+        is_digit(c1))
+      return fail(q);
   }
   buf_.add_punct('\'', Spacing::Joint, span_at(q));
   buf_.add_ident(src_.substr(name, end - name), span_at(name));

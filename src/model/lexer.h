@@ -21,6 +21,9 @@ struct LexOptions {
   Vec<SourcePos>* positions = nullptr;
   // Otherwise every token, groups and their contents included, gets this.
   SpanIndex fixed_span = kCallSite;
+  // The 2021 edition's reserved prefixes (`k#x`, `k"x"`, `'a#`), C strings
+  // and raw lifetimes; before it, `k#x` is three tokens.
+  bool reserved_prefixes = true;
 };
 
 struct LexResult {

@@ -13,17 +13,6 @@ impl Drop for InlineKey {
 #[doc(hidden)]
 impl ::wipelet::WipeletOnDrop for InlineKey {}
 
-// #[derive(Wipelet)] struct tests::TestOnly at keys/src/lib.rs:29, under cfg(test)
-impl ::wipelet::Wipelet for TestOnly {
-    fn wipelet(&mut self) {
-        match self {
-            #[allow(unused_variables, unused_assignments)]
-            TestOnly(__wipelet_field_0) => { __wipelet_field_0.wipelet() }
-            _ => {}
-        }
-    }
-}
-
 // #[derive(Wipelet)] struct Renamed at keys/src/lib.rs:33, written `Wipe`
 impl ::wipelet::Wipelet for Renamed {
     fn wipelet(&mut self) {
@@ -94,6 +83,17 @@ impl ::wipelet::Wipelet for Inner {
     }
 }
 
+// #[derive(Wipelet)] struct Included at keys/src/more.rs:2
+impl ::wipelet::Wipelet for Included {
+    fn wipelet(&mut self) {
+        match self {
+            #[allow(unused_variables, unused_assignments)]
+            Included { key } => { key.wipelet() }
+            _ => {}
+        }
+    }
+}
+
 // #[derive(Wipelet)] struct session::Session at keys/src/session.rs:5
 impl<K> ::wipelet::Wipelet for Session<K> where K: Wipelet {
     fn wipelet(&mut self) {
@@ -108,7 +108,7 @@ impl<K> ::wipelet::Wipelet for Session<K> where K: Wipelet {
     }
 }
 
-// #[derive(Wipelet)] struct session::SessionSecret at keys/src/session.rs:13, made by secret_type! at keys/src/lib.rs:6
+// #[derive(Wipelet)] struct session::SessionSecret at keys/src/session.rs:19, made by secret_type! at keys/src/lib.rs:6
 impl ::wipelet::Wipelet for SessionSecret {
     fn wipelet(&mut self) {
         match self {
@@ -128,6 +128,17 @@ impl<T> ::wipelet::Wipelet for Counter<T> where T: Wipelet {
                 value.wipelet();
                 step.wipelet()
             }
+            _ => {}
+        }
+    }
+}
+
+// #[derive(Wipelet)] struct session::inner::deeper::Deeper at keys/src/session/inner/deeper.rs:2
+impl ::wipelet::Wipelet for Deeper {
+    fn wipelet(&mut self) {
+        match self {
+            #[allow(unused_variables, unused_assignments)]
+            Deeper(__wipelet_field_0) => { __wipelet_field_0.wipelet() }
             _ => {}
         }
     }
@@ -196,6 +207,28 @@ impl ::wipelet::Wipelet for Deep {
     }
 }
 
+// #[derive(Wipelet)] struct sys::UnixSecret at keys/src/sys_unix.rs:2
+impl ::wipelet::Wipelet for UnixSecret {
+    fn wipelet(&mut self) {
+        match self {
+            #[allow(unused_variables, unused_assignments)]
+            UnixSecret(__wipelet_field_0) => { __wipelet_field_0.wipelet() }
+            _ => {}
+        }
+    }
+}
+
+// #[derive(Wipelet)] struct setup::in_fn::InFunction at keys/src/in_fn.rs:2
+impl ::wipelet::Wipelet for InFunction {
+    fn wipelet(&mut self) {
+        match self {
+            #[allow(unused_variables, unused_assignments)]
+            InFunction(__wipelet_field_0) => { __wipelet_field_0.wipelet() }
+            _ => {}
+        }
+    }
+}
+
 // #[derive(WipeletOnDrop)] struct Wrapped at tool/src/main.rs:7, made by wrap! at main.rs:3
 impl Drop for Wrapped {
     fn drop(&mut self) {
@@ -223,4 +256,5 @@ impl ::wipelet::Wipelet for Args {
 }
 ---- stderr (exit status 2)
 keys/src/broken.rs:1:7: cannot parse string into token stream
+keys/src/lib.rs:77:1: not expanded: derive(include!) the file `OUT_DIR/generated.rs` is written by the build script; OUT_DIR is not known without building
 keys/src/lib.rs:2:32: note: `Wipelet as Wipe` renames the derive `Wipelet`: `derive(Wipe)` is followed in this file, not in the files that import it from here

@@ -67,3 +67,16 @@ impl Renamed {
         }
     }
 }
+
+// The file each platform reads; `sys.rs` beside them is read by none.
+#[cfg_attr(unix, path = "sys_unix.rs")]
+#[cfg_attr(windows, path = "sys_windows.rs")]
+mod sys;
+
+include!("more.rs");
+include!(concat!(env!("OUT_DIR"), "/generated.rs"));
+
+pub fn setup() {
+    #[path = "in_fn.rs"]
+    mod in_fn;
+}

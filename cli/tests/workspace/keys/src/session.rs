@@ -9,5 +9,11 @@ pub struct Session<K> {
     id: u64,
 }
 
+mod inner {
+    // Found in session/inner/, as the compiler looks for it.
+    #[path = "deeper.rs"]
+    mod deeper;
+}
+
 // The crate root's macro, in textual scope here.
 secret_type!(SessionSecret);

@@ -1,0 +1,133 @@
+#include "cli/build_config.h"
+
+#include <stdlib.h>
+
+#include "cli/cli_io.h"
+#include "support/json_lines.h"
+
+namespace wl {
+namespace cli {
+namespace {
+
+std::string compiler() {
+  const char* rustc = getenv("RUSTC");
+  return rustc && *rustc ? rustc : "rustc";
+}
+
+bool is_name(const std::string& s) {
+  if (s.empty()) return false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    if (!alpha && !(i > 0 && c >= '0' && c <= '9')) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool add_cfg_option(const std::string& spec, CfgConfig& into) {
+  size_t eq = spec.find('=');
+  if (eq == std::string::npos) {
+    if (!is_name(spec)) return false;
+    into.set(spec);
+    return true;
+  }
+  std::string name = spec.substr(0, eq), value = spec.substr(eq + 1);
+  if (!is_name(name) || value.size() < 2 || value.front() != '"' ||
+      value.back() != '"')
+    return false;
+  into.set(name, value.substr(1, value.size() - 2));
+  return true;
+}
+
+bool learn_target(BuildConfig& config, std::string& error) {
+  for (const std::string& s : config.cfg) {
+    if (!add_cfg_option(s, config.base)) {
+      error = "`--cfg " + s + "`: expected NAME or NAME=\"VALUE\"";
+      return false;
+    }
+  }
+  std::vector<std::string> args{compiler(), "--print", "cfg"};
+  if (!config.target.empty()) {
+    args.push_back("--target");
+    args.push_back(config.target);
+  }
+  std::string out;
+  if (!run_capture(args, nullptr, true, out, error)) {
+    if (error.empty()) error = "`" + args[0] + " --print cfg` failed";
+    return false;
+  }
+  CfgConfig& c = config.base;
+  c.target_known = true;
+  size_t i = 0;
+  while (i < out.size()) {
+    size_t nl = out.find('\n', i);
+    if (nl == std::string::npos) nl = out.size();
+    std::string line = out.substr(i, nl - i);
+    i = nl + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    if (config.release && line == "debug_assertions") continue;
+    add_cfg_option(line, c);
+  }
+  if (config.target.empty()) {
+    std::string version;
+    if (run_capture({compiler(), "-vV"}, nullptr, true, version, error)) {
+      size_t h = version.find("\nhost: ");
+      if (h != std::string::npos) {
+        size_t e = version.find('\n', h + 7);
+        config.triple = version.substr(h + 7, e - h - 7);
+      }
+    }
+  } else {
+    config.triple = config.target;
+  }
+  error.clear();
+  return true;
+}
+
+std::string config_json(const BuildConfig& config) {
+  std::string s = "{\"target\": ";
+  json::append_string(s, config.triple);
+  s += ", \"profile\": ";
+  json::append_string(s, config.release ? "release" : "dev");
+  s += ", \"cfg\": [";
+  for (size_t i = 0; i < config.cfg.size(); ++i) {
+    if (i) s += ", ";
+    json::append_string(s, config.cfg[i]);
+  }
+  s += "], \"features\": {";
+  for (size_t i = 0; i < config.features.size(); ++i) {
+    if (i) s += ", ";
+    json::append_string(s, config.features[i].first);
+    s += ": [";
+    const auto& f = config.features[i].second;
+    for (size_t k = 0; k < f.size(); ++k) {
+      if (k) s += ", ";
+      json::append_string(s, f[k]);
+    }
+    s += ']';
+  }
+  s += "}}";
+  return s;
+}
+
+std::string config_line(const BuildConfig& config) {
+  std::string s = "Configuration: target `" + config.triple + "`, " +
+                  (config.release ? "release" : "dev") + " profile";
+  for (const auto& p : config.features) {
+    s += "; `" + p.first + "` features: ";
+    if (p.second.empty()) s += "none";
+    for (size_t k = 0; k < p.second.size(); ++k)
+      s += (k ? ", `" : "`") + p.second[k] + "`";
+  }
+  if (!config.cfg.empty()) {
+    s += "; --cfg";
+    for (const std::string& c : config.cfg) s += " `" + c + "`";
+  }
+  return s + ".";
+}
+
+}  // namespace cli
+}  // namespace wl

@@ -1,0 +1,274 @@
+// A predicate is read by one function per form (`all`, `any`, `not`, a
+// name, `name = "value"`), recursing on the nested lists to a fixed depth:
+// deeper input is an error at the list, not a deep native stack.
+#include "cli/cfg_eval.h"
+
+#include <string_view>
+
+namespace wl {
+namespace cli {
+namespace {
+
+constexpr int kMaxCfgNesting = 64;
+
+std::string_view tok_text(const TokenBuffer& b, TokenIndex i) {
+  wl::StrView t = b.text_of(i);
+  return std::string_view(t.data(), t.size());
+}
+
+bool punct_at(const TokenBuffer& b, TokenIndex i, TokenIndex end, char c) {
+  return i < end && b[i].kind == TokenKind::Punct && b.punct_char(i) == c;
+}
+
+class PredicateReader {
+ public:
+  PredicateReader(const TokenBuffer& b, const CfgConfig& c, CfgError& e,
+                  std::vector<CfgUnknown>* u)
+      : b_(b), config_(c), error_(e), unknown_(u) {}
+
+  // One predicate from `p`, which must end at `end` or a `,`; returns the
+  // index past it, kNone after an error.
+  TokenIndex predicate(TokenIndex p, TokenIndex end, bool& value, int depth) {
+    if (p >= end || b_[p].kind != TokenKind::Ident)
+      return fail(p < end ? p : end, "expected a cfg predicate");
+    std::string_view word = tok_text(b_, p);
+    TokenIndex next = p + 1;
+    if (next < end && b_[next].kind == TokenKind::Group &&
+        b_[next].delim == Delimiter::Parenthesis)
+      return list(p, word, end, value, depth);
+    if (punct_at(b_, next, end, ':') || punct_at(b_, next, end, '!'))
+      return fail(p, "`cfg` predicate key must be an identifier");
+    if (punct_at(b_, next, end, '=')) return name_value(p, end, value);
+    if (word == "true" || word == "false") {
+      value = word == "true";
+      return next;
+    }
+    std::string name(word.substr(0, 2) == "r#" ? word.substr(2) : word);
+    value = config_.names.count(name) != 0;
+    note(p, name);
+    return next;
+  }
+
+ private:
+  const TokenBuffer& b_;
+  const CfgConfig& config_;
+  CfgError& error_;
+  std::vector<CfgUnknown>* unknown_;
+
+  TokenIndex fail(TokenIndex at, const std::string& message) {
+    if (error_.message.empty()) {
+      error_.at = at;
+      error_.message = message;
+    }
+    return kNone;
+  }
+
+  void note(TokenIndex at, const std::string& name,
+            const std::string& value = std::string()) {
+    if (unknown_ && !config_.knows(name))
+      unknown_->push_back(
+          CfgUnknown{at, value.empty() ? name : name + "=\"" + value + "\""});
+  }
+
+  // `name = "value"` at `p`.
+  TokenIndex name_value(TokenIndex p, TokenIndex end, bool& value) {
+    TokenIndex lit = p + 2;
+    std::string v;
+    if (lit >= end || b_[lit].kind != TokenKind::Literal ||
+        !string_literal_value(tok_text(b_, lit), v))
+      return fail(lit < end ? lit : p,
+                  "literal in `cfg` predicate value must be a string");
+    std::string_view word = tok_text(b_, p);
+    std::string name(word.substr(0, 2) == "r#" ? word.substr(2) : word);
+    value = config_.values.count({name, v}) != 0;
+    note(p, name, v);
+    return lit + 1;
+  }
+
+  // `all(...)`, `any(...)` or `not(...)` at `p`.
+  TokenIndex list(TokenIndex p, std::string_view word, TokenIndex end,
+                  bool& value, int depth) {
+    bool is_all = word == "all", is_any = word == "any", is_not = word == "not";
+    if (!is_all && !is_any && !is_not)
+      return fail(p, "invalid predicate `" + std::string(word) + "`");
+    if (depth >= kMaxCfgNesting)
+      return fail(p, "cfg predicate nested too deeply");
+    TokenIndex group = p + 1, q = group + 1, group_end = b_[group].end;
+    int count = 0;
+    value = is_all;
+    while (q < group_end) {
+      bool v = false;
+      q = predicate(q, group_end, v, depth + 1);
+      if (q == kNone) return kNone;
+      ++count;
+      if (is_all) value = value && v;
+      if (is_any) value = value || v;
+      if (is_not) value = !v;
+      if (q < group_end) {
+        if (!punct_at(b_, q, group_end, ','))
+          return fail(q, "expected `,` or the end of the predicate list");
+        ++q;
+      }
+    }
+    if (is_not && count != 1) return fail(p, "expected 1 cfg-pattern");
+    if (group_end < end && !punct_at(b_, group_end, end, ','))
+      return fail(group_end, "expected `,` after a cfg predicate");
+    return group_end;
+  }
+};
+
+// Past the sibling trees of one comma-separated element from `q`.
+TokenIndex element_end(const TokenBuffer& b, TokenIndex q, TokenIndex end) {
+  while (q < end && !punct_at(b, q, end, ',')) q = b.next(q);
+  return q;
+}
+
+// The parenthesis group of `NAME(...)` as the whole of [begin, end).
+TokenIndex call_group(const TokenBuffer& b, TokenRange r,
+                      std::string_view name) {
+  TokenIndex p = r.begin;
+  if (p >= r.end || b[p].kind != TokenKind::Ident || tok_text(b, p) != name)
+    return kNone;
+  ++p;
+  if (p >= r.end || b[p].kind != TokenKind::Group ||
+      b[p].delim != Delimiter::Parenthesis || b[p].end != r.end)
+    return kNone;
+  return p;
+}
+
+}  // namespace
+
+bool string_literal_value(std::string_view lit, std::string& out) {
+  out.clear();
+  if (lit.size() >= 3 && lit[0] == 'r' && (lit[1] == '"' || lit[1] == '#')) {
+    size_t open = lit.find('"'), close = lit.rfind('"');
+    if (open == std::string_view::npos || close <= open) return false;
+    out.assign(lit.substr(open + 1, close - open - 1));
+    return true;
+  }
+  if (lit.size() < 2 || lit[0] != '"' || lit.back() != '"') return false;
+  for (size_t i = 1; i + 1 < lit.size(); ++i) {
+    if (lit[i] != '\\' || i + 2 >= lit.size()) {
+      out += lit[i];
+      continue;
+    }
+    char e = lit[++i];
+    if (e == '\n') {  // a line continuation skips the next line's indent
+      while (i + 2 < lit.size() &&
+             (lit[i + 1] == ' ' || lit[i + 1] == '\t' || lit[i + 1] == '\n'))
+        ++i;
+      continue;
+    }
+    out += e == 'n'   ? '\n'
+           : e == 't' ? '\t'
+           : e == 'r' ? '\r'
+           : e == '0' ? '\0'
+                      : e;
+  }
+  return true;
+}
+
+bool CfgConfig::knows(const std::string& name) const {
+  return decided.count(name) != 0 || (target_known && is_well_known_cfg(name));
+}
+
+bool is_well_known_cfg(const std::string& name) {
+  static const char* const kNames[] = {"unix",
+                                       "windows",
+                                       "test",
+                                       "debug_assertions",
+                                       "doc",
+                                       "doctest",
+                                       "miri",
+                                       "proc_macro",
+                                       "panic",
+                                       "overflow_checks",
+                                       "relocation_model",
+                                       "sanitize",
+                                       "fmt_debug",
+                                       "ub_checks",
+                                       "clippy",
+                                       "rustfmt",
+                                       "contract_checks",
+                                       "emscripten_wasm_eh",
+                                       "sanitizer_cfi_generalize_pointers",
+                                       "sanitizer_cfi_normalize_integers"};
+  if (name.compare(0, 7, "target_") == 0) return true;
+  for (const char* n : kNames)
+    if (name == n) return true;
+  return false;
+}
+
+bool eval_cfg(const TokenBuffer& b, TokenIndex begin, TokenIndex end,
+              const CfgConfig& config, bool& value, CfgError& error,
+              std::vector<CfgUnknown>* unknown) {
+  PredicateReader r(b, config, error, unknown);
+  TokenIndex past = r.predicate(begin, end, value, 0);
+  if (past == kNone) return false;
+  if (past < end && punct_at(b, past, end, ',') && past + 1 == end)
+    return true;  // one trailing comma is accepted
+  if (past < end) {
+    error.at = past;
+    error.message = "expected 1 cfg-pattern";
+    return false;
+  }
+  return true;
+}
+
+TokenRange cfg_predicate(const TokenBuffer& b, TokenRange contents) {
+  TokenIndex g = call_group(b, contents, "cfg");
+  if (g == kNone) return TokenRange{contents.end, contents.end};
+  return TokenRange{g + 1, b[g].end};
+}
+
+bool expand_cfg_attr(const TokenBuffer& b, TokenRange contents,
+                     const CfgConfig& config, std::vector<TokenRange>& out,
+                     CfgError& error, std::vector<CfgUnknown>* unknown) {
+  // Pending attribute contents, with their nesting; last out first, so the
+  // attributes come out in source order.
+  std::vector<std::pair<TokenRange, int>> pending{{contents, 0}};
+  while (!pending.empty()) {
+    TokenRange r = pending.back().first;
+    int depth = pending.back().second;
+    pending.pop_back();
+    TokenIndex g = call_group(b, r, "cfg_attr");
+    if (g == kNone) {
+      out.push_back(r);
+      continue;
+    }
+    if (depth >= kMaxCfgNesting) {
+      error.at = r.begin;
+      error.message = "`cfg_attr` nested too deeply";
+      return false;
+    }
+    TokenIndex q = g + 1, end = b[g].end;
+    TokenIndex pred_end = element_end(b, q, end);
+    if (q == pred_end || pred_end == end) {
+      error.at = r.begin;
+      error.message =
+          "malformed `cfg_attr` attribute input: expected "
+          "`cfg_attr(predicate, attribute, ...)`";
+      return false;
+    }
+    bool value = false;
+    if (!eval_cfg(b, q, pred_end, config, value, error, unknown)) return false;
+    if (!value) continue;
+    std::vector<TokenRange> attrs;
+    for (q = pred_end + 1; q < end;) {
+      TokenIndex e = element_end(b, q, end);
+      if (e == q) {
+        error.at = q;
+        error.message = "expected an attribute in `cfg_attr`";
+        return false;
+      }
+      attrs.push_back(TokenRange{q, e});
+      q = e < end ? e + 1 : e;
+    }
+    for (size_t k = attrs.size(); k-- > 0;)
+      pending.emplace_back(attrs[k], depth + 1);
+  }
+  return true;
+}
+
+}  // namespace cli
+}  // namespace wl

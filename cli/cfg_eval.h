@@ -1,0 +1,83 @@
+// Conditional compilation as the compiler applies it before a derive runs:
+// `cfg` predicates evaluated under one configuration, and `cfg_attr`
+// attributes expanded, over token ranges of a lexed file.
+#ifndef WIPELET_TOOLS_CFG_EVAL_H
+#define WIPELET_TOOLS_CFG_EVAL_H
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "model/token.h"
+
+namespace wl {
+namespace cli {
+
+// The names and `name = "value"` pairs a build sets, and the names whose
+// settings it knows in full. A name it does not know is unset, as for the
+// compiler without that `--cfg`, and each use of one is reported.
+struct CfgConfig {
+  std::set<std::string> names;
+  std::set<std::pair<std::string, std::string>> values;
+  std::set<std::string> decided;  // names known to be set or unset as given
+  bool target_known = false;      // every well-known name is decided
+
+  void set(const std::string& name) {
+    names.insert(name);
+    decided.insert(name);
+  }
+  void set(const std::string& name, const std::string& value) {
+    values.insert({name, value});
+    decided.insert(name);
+  }
+  bool knows(const std::string& name) const;
+};
+
+// A name a predicate used that the configuration does not decide: `name`,
+// or `name="value"` as `--cfg` takes it.
+struct CfgUnknown {
+  TokenIndex at;
+  std::string name;
+};
+
+// A malformed predicate or `cfg_attr`: the message and the token at fault.
+struct CfgError {
+  TokenIndex at = kNone;
+  std::string message;
+};
+
+// Evaluates the predicate in [begin, end) (the contents of `cfg(...)`).
+// False with `error` set when it is malformed; `value` is its truth;
+// `unknown`, when given, gets the undecided names it reads.
+bool eval_cfg(const TokenBuffer& b, TokenIndex begin, TokenIndex end,
+              const CfgConfig& config, bool& value, CfgError& error,
+              std::vector<CfgUnknown>* unknown);
+
+// The contents of one attribute's brackets, `#[...]`: `cfg_attr(P, A, B)`
+// with P true expands to A and B (each expanded again), with P false to
+// nothing; any other attribute stands as it is. Appends the contents of
+// each resulting attribute to `out`. False with `error` set when a
+// `cfg_attr` is malformed.
+bool expand_cfg_attr(const TokenBuffer& b, TokenRange contents,
+                     const CfgConfig& config, std::vector<TokenRange>& out,
+                     CfgError& error, std::vector<CfgUnknown>* unknown);
+
+// The predicate of `cfg(...)` when `contents` (inside `#[...]`) is one:
+// its range, else an empty range at `contents.end`.
+TokenRange cfg_predicate(const TokenBuffer& b, TokenRange contents);
+
+// The value of a string literal, `"..."` with its escapes or a raw
+// `r#"..."#`; false for any other literal.
+bool string_literal_value(std::string_view lit, std::string& out);
+
+// The cfg names the compiler knows whatever the build, which a
+// configuration from `rustc --print cfg` decides: a target's names are
+// set or unset there.
+bool is_well_known_cfg(const std::string& name);
+
+}  // namespace cli
+}  // namespace wl
+
+#endif

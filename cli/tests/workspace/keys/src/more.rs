@@ -1,0 +1,4 @@
+#[derive(Wipelet)]
+pub struct Included {
+    key: [u8; 8],
+}

@@ -1,0 +1,2 @@
+#[derive(Wipelet)]
+pub struct UnixSecret(u64);
