@@ -15,6 +15,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from nightly_check import SKIP, tokens  # noqa: E402
+from scratch_crate import ROOT, TARGET, nightly_installed, write_crate  # noqa: E402
 
 # What the compiler adds to every crate it prints (releases differ in
 # order and in the `macro_use`).
@@ -55,19 +56,11 @@ def cases(toks):
 
 def main():
     cli, rust_tokens = (os.path.abspath(p) for p in sys.argv[1:3])
-    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    fixture = os.path.join(root, "cli", "tests", "macro_rules", "oracle.rs")
-    if shutil.which("cargo") is None or subprocess.run(
-            ["cargo", "+nightly", "--version"],
-            capture_output=True).returncode != 0:
+    fixture = os.path.join(ROOT, "cli", "tests", "macro_rules", "oracle.rs")
+    if not nightly_installed():
         print("SKIPPED: nightly Rust (cargo +nightly) is not installed")
         return SKIP
-    target = os.path.join(root, "target", "cli")
-    crate = os.path.join(target, "macro-oracle")
-    os.makedirs(os.path.join(crate, "src"), exist_ok=True)
-    with open(os.path.join(crate, "Cargo.toml"), "w") as f:
-        f.write('[package]\nname = "macro-oracle"\nversion = "0.0.0"\n'
-                'edition = "2021"\npublish = false\n\n[workspace]\n')
+    crate = write_crate("macro-oracle", False)
     shutil.copy(fixture, os.path.join(crate, "src", "lib.rs"))
     expanded = os.path.join(crate, "expanded.rs")
     if os.path.exists(expanded):
@@ -75,7 +68,7 @@ def main():
     run = subprocess.run(
         ["cargo", "+nightly", "rustc", "--quiet", "--profile=check", "--",
          "-Zunpretty=expanded", "-o", expanded],
-        cwd=crate, env=dict(os.environ, CARGO_TARGET_DIR=target),
+        cwd=crate, env=dict(os.environ, CARGO_TARGET_DIR=TARGET),
         capture_output=True, text=True)
     if run.returncode != 0 or not os.path.exists(expanded):
         print(f"FAIL: the compiler does not build the fixture\n{run.stderr}")

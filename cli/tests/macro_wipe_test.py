@@ -12,25 +12,19 @@ import shutil
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from scratch_crate import ROOT, TARGET, write_crate  # noqa: E402
+
 
 def main():
     cli = os.path.abspath(sys.argv[1])
-    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    fixture = os.path.join(root, "cli", "tests", "macro_rules", "wiped.rs")
-    target = os.path.join(root, "target", "cli")
-    crate = os.path.join(target, "macro-wipe")
-    os.makedirs(os.path.join(crate, "src"), exist_ok=True)
-    with open(os.path.join(crate, "Cargo.toml"), "w") as f:
-        f.write('[package]\nname = "macro-wipe"\nversion = "0.0.0"\n'
-                'edition = "2021"\npublish = false\n\n[dependencies]\n'
-                f'wipelet-derive = {{ path = {json.dumps(root)} }}\n'
-                f'wipelet = {{ path = {json.dumps(os.path.join(root, "wipelet"))} }}\n'
-                '\n[workspace]\n')
+    fixture = os.path.join(ROOT, "cli", "tests", "macro_rules", "wiped.rs")
+    crate = write_crate("macro-wipe", True)
     shutil.copy(fixture, os.path.join(crate, "src", "main.rs"))
-    shutil.copy(os.path.join(root, "tests", "common", "probe.rs"),
+    shutil.copy(os.path.join(ROOT, "tests", "common", "probe.rs"),
                 os.path.join(crate, "src", "probe.rs"))
     run = subprocess.run(["cargo", "run", "--quiet", "--offline"], cwd=crate,
-                         env=dict(os.environ, CARGO_TARGET_DIR=target),
+                         env=dict(os.environ, CARGO_TARGET_DIR=TARGET),
                          capture_output=True, text=True)
     if run.returncode != 0:
         print(f"FAIL: the fixture does not build or run\n{run.stderr}")
