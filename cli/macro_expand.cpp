@@ -39,10 +39,7 @@ namespace {
 // Deep enough for any matcher or transcriber written by hand; deeper ones
 // are refused rather than walked on the native stack.
 constexpr int kMaxMacroNesting = 256;
-// What one use may make, and how many ways a match may carry at one token:
-// a use that doubles itself at every level stops here instead of filling
-// the memory.
-constexpr size_t kMaxMadeTokens = size_t(1) << 22;
+// How many steps a match may take over all the ways it carries.
 constexpr size_t kMaxMatchSteps = size_t(1) << 20;
 
 enum class Frag {
@@ -759,14 +756,15 @@ class Transcriber {
  public:
   Transcriber(const TokenBuffer& db, const Ast& in, TokenBuffer& out,
               const Matcher& m, const std::vector<NamedMatch>& binds,
-              bool same_file, SpanIndex use_span)
+              bool same_file, SpanIndex use_span, size_t max_tokens)
       : db_(db),
         in_(in),
         out_(out),
         m_(m),
         binds_(binds),
         same_file_(same_file),
-        use_span_(use_span) {}
+        use_span_(use_span),
+        max_tokens_(max_tokens) {}
 
   std::string error;
 
@@ -774,8 +772,7 @@ class Transcriber {
     if (nesting > kMaxMacroNesting)
       return fail("the transcriber nests too deep");
     for (TokenIndex i = begin; i < end;) {
-      if (out_.size() > kMaxMadeTokens)
-        return fail("the expansion is too large");
+      if (out_.size() > max_tokens_) return fail("the expansion is too large");
       // By value: when the macro is in the same file, `out_` is `db_`, and
       // appending moves its tokens.
       const Token t = db_[i];
@@ -820,6 +817,7 @@ class Transcriber {
   const std::vector<NamedMatch>& binds_;
   bool same_file_;
   SpanIndex use_span_;
+  size_t max_tokens_;
   std::vector<size_t> idx_;  // the iteration of each repetition open
 
   bool fail(std::string message) {
@@ -982,7 +980,8 @@ TokenRange copy_contents(const TokenBuffer& from, TokenIndex group,
 }  // namespace
 
 MacroExpansion expand_macro(const MacroDef& def, ScannedFile& use,
-                            TokenIndex group, SpanIndex use_span) {
+                            TokenIndex group, SpanIndex use_span,
+                            size_t max_tokens) {
   MacroExpansion r;
   const TokenBuffer& db = def.source->buf;
   TokenIndex body = def.rules, body_end = db[body].end;
@@ -1019,7 +1018,8 @@ MacroExpansion expand_macro(const MacroDef& def, ScannedFile& use,
       return r;
     }
     TokenIndex first = TokenIndex::at(use.buf.size());
-    Transcriber t(db, in, use.buf, m, run.matches, same_file, use_span);
+    Transcriber t(db, in, use.buf, m, run.matches, same_file, use_span,
+                  max_tokens);
     if (!t.run(transcriber + 1, db[transcriber].end)) {
       use.buf.tokens.resize(first.value);
       r.message = "`" + def.name + "!`: " + t.error;

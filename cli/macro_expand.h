@@ -68,9 +68,15 @@ struct MacroExpansion {
 // Matches the contents of `group` (in `use`'s buffer) against the rules of
 // `def` and appends the transcription of the rule that matches to `use`.
 // Tokens from the use keep their spans; tokens of the rules keep theirs
-// when the definition is in the same file, else take `use_span`.
+// when the definition is in the same file, else take `use_span`. The
+// buffer may not grow past `max_tokens`.
 MacroExpansion expand_macro(const MacroDef& def, ScannedFile& use,
-                            TokenIndex group, SpanIndex use_span);
+                            TokenIndex group, SpanIndex use_span,
+                            size_t max_tokens);
+
+// What the uses of one file may make, in tokens: a macro that doubles its
+// uses at every level stops here instead of filling the memory.
+constexpr size_t kMaxMadeTokens = size_t(1) << 20;
 
 // The file's tokens with each use of its own macros replaced by what it
 // made, as Rust text: what the compiler's expansion holds but for other

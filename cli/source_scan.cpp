@@ -329,6 +329,7 @@ class Scanner {
   int scope_;         // the macros in textual scope here
   std::string file_;  // this file, as its definitions name it
   MacroSite site_;    // the last macro met
+  size_t max_tokens_ = b_.size() + kMaxMadeTokens;  // the uses' budget
 
   // `a::b` for the file's module and the levels open; built only for a
   // derived item, so deep nesting costs no more than the names written out.
@@ -565,8 +566,8 @@ class Scanner {
                    table_.defs[def].name + "!`");
       return;
     }
-    MacroExpansion x =
-        expand_macro(table_.defs[def], f_, s.group, b_[s.name].span);
+    MacroExpansion x = expand_macro(table_.defs[def], f_, s.group,
+                                    b_[s.name].span, max_tokens_);
     if (x.status != MacroExpansion::Status::Made) {
       not_made(s, table_.defs[def], x.message);
       return;
