@@ -172,7 +172,8 @@ struct Matcher {
 
 class MatcherBuilder {
  public:
-  MatcherBuilder(const TokenBuffer& b, Matcher& m) : b_(b), m_(m) {}
+  MatcherBuilder(const TokenBuffer& b, Matcher& m, int edition)
+      : b_(b), m_(m), edition_(edition) {}
 
   bool build(TokenIndex group) {
     if (!seq(group + 1, b_[group].end, 0, 0)) return false;
@@ -184,6 +185,7 @@ class MatcherBuilder {
  private:
   const TokenBuffer& b_;
   Matcher& m_;
+  int edition_;
 
   bool fail(std::string message) {
     if (m_.error.empty()) m_.error = std::move(message);
@@ -239,6 +241,9 @@ class MatcherBuilder {
           if (!fragment_kind(kind, f))
             return fail("invalid fragment specifier `" + std::string(kind) +
                         "`");
+          // What `pat` and `expr` take follows the definition's edition.
+          if (f == Frag::Pat && edition_ < 2021) f = Frag::PatParam;
+          if (f == Frag::Expr && edition_ < 2024) f = Frag::Expr2021;
           for (const std::string& seen : m_.names)
             if (seen == name)
               return fail("duplicate matcher binding `$" + name + "`");
@@ -1006,7 +1011,7 @@ MacroExpansion expand_macro(const MacroDef& def, ScannedFile& use,
     p = db.next(transcriber);
     if (is_punct(db, p, body_end, ';')) ++p;
     Matcher m;
-    if (!MatcherBuilder(db, m).build(matcher)) {
+    if (!MatcherBuilder(db, m, def.source->edition).build(matcher)) {
       r.message = "`" + def.name + "!`: " + m.error;
       return r;
     }

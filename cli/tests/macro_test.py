@@ -14,7 +14,8 @@ import tempfile
 
 D = "#[derive(Wipelet)]"
 
-# (name, source, made tokens or None, message or None); the message "":
+# (name, source, made tokens or None, message or None[, options]); the
+# message "":
 # every derive of what the use made expands without an error.
 ROWS = [
     # Which rule: the first that matches, literal tokens exactly.
@@ -27,6 +28,13 @@ m!(other E);""", "enum E { }", None),
     ("joined punctuation is one token", """
 macro_rules! m { ($a:ident => $b:ident) => { struct $a; }; ($a:ident = > $b:ident) => { struct $b; }; }
 m!(x = > y); m!(p => q);""", "struct y ; struct p ;", None),
+    # `pat` takes `|` alternatives from the 2021 edition on.
+    ("pat by edition", """
+macro_rules! m { ($p:pat) => { struct Alternatives; }; ($p:pat | $q:pat) => { struct Two; }; }
+m!(1 | 2);""", "struct Alternatives ;", None),
+    ("pat by edition, 2018", """
+macro_rules! m { ($p:pat) => { struct Alternatives; }; ($p:pat | $q:pat) => { struct Two; }; }
+m!(1 | 2);""", "struct Two ;", None, ["--edition", "2018"]),
     ("the outer delimiters are any", """
 macro_rules! m { [$i:ident] => { struct A; }; {$i:ident} => { struct B; }; }
 m!{x} m![x]; m!(x);""", "struct A ; struct A ; struct A ;", None),
@@ -202,12 +210,13 @@ def main():
     failures = 0
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, "row.rs")
-        for name, src, made, message in ROWS:
+        for name, src, made, message, *args in ROWS:
+            args = args[0] if args else []
             with open(path, "w") as f:
                 f.write(src[1:])  # the first line is the row's first
             problems = []
             if made is not None:
-                run = subprocess.run([cli, "--macros", path],
+                run = subprocess.run([cli, "--macros", *args, path],
                                      capture_output=True, text=True)
                 got = " ".join(without_definitions(tokens(rust_tokens, run.stdout)))
                 if got != made:
