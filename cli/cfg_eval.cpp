@@ -29,6 +29,17 @@ class PredicateReader {
   // One predicate from `p`, which must end at `end` or a `,`; returns the
   // index past it, kNone after an error.
   TokenIndex predicate(TokenIndex p, TokenIndex end, bool& value, int depth) {
+    if (p < end && b_[p].kind == TokenKind::Group &&
+        b_[p].delim == Delimiter::None) {
+      // A macro's `meta` fragment, handed on in an invisible group.
+      if (depth >= kMaxCfgNesting)
+        return fail(p, "cfg predicate nested too deeply");
+      TokenIndex inner_end = b_[p].end;
+      TokenIndex past = predicate(p + 1, inner_end, value, depth + 1);
+      if (past == kNone) return kNone;
+      if (past != inner_end) return fail(past, "expected 1 cfg-pattern");
+      return inner_end;
+    }
     if (p >= end || b_[p].kind != TokenKind::Ident)
       return fail(p < end ? p : end, "expected a cfg predicate");
     std::string_view word = tok_text(b_, p);
@@ -55,10 +66,12 @@ class PredicateReader {
   CfgError& error_;
   std::vector<CfgUnknown>* unknown_;
 
-  TokenIndex fail(TokenIndex at, const std::string& message) {
+  TokenIndex fail(TokenIndex at, const std::string& message,
+                  bool malformed = true) {
     if (error_.message.empty()) {
       error_.at = at;
       error_.message = message;
+      error_.malformed = malformed;
     }
     return kNone;
   }
@@ -72,7 +85,9 @@ class PredicateReader {
 
   // `name = "value"` at `p`.
   TokenIndex name_value(TokenIndex p, TokenIndex end, bool& value) {
-    TokenIndex lit = p + 2;
+    TokenIndex at = p + 2;
+    // A macro's literal or expression fragment stands for its one token.
+    TokenIndex lit = at < end ? b_.single_token(at) : at;
     std::string v;
     if (lit >= end || b_[lit].kind != TokenKind::Literal ||
         !string_literal_value(tok_text(b_, lit), v))
@@ -82,7 +97,7 @@ class PredicateReader {
     std::string name(word.substr(0, 2) == "r#" ? word.substr(2) : word);
     value = config_.values.count({name, v}) != 0;
     note(p, name, v);
-    return lit + 1;
+    return b_.next(at);
   }
 
   // `all(...)`, `any(...)` or `not(...)` at `p`.
@@ -90,7 +105,7 @@ class PredicateReader {
                   bool& value, int depth) {
     bool is_all = word == "all", is_any = word == "any", is_not = word == "not";
     if (!is_all && !is_any && !is_not)
-      return fail(p, "invalid predicate `" + std::string(word) + "`");
+      return fail(p, "invalid predicate `" + std::string(word) + "`", false);
     if (depth >= kMaxCfgNesting)
       return fail(p, "cfg predicate nested too deeply");
     TokenIndex group = p + 1, q = group + 1, group_end = b_[group].end;
@@ -216,6 +231,12 @@ bool eval_cfg(const TokenBuffer& b, TokenIndex begin, TokenIndex end,
 }
 
 TokenRange cfg_predicate(const TokenBuffer& b, TokenRange contents) {
+  // `#[$m]` with a macro's `meta` fragment: the attribute inside.
+  while (contents.begin < contents.end &&
+         b[contents.begin].kind == TokenKind::Group &&
+         b[contents.begin].delim == Delimiter::None &&
+         b[contents.begin].end == contents.end)
+    contents = TokenRange{contents.begin + 1, contents.end};
   TokenIndex g = call_group(b, contents, "cfg");
   if (g == kNone) return TokenRange{contents.end, contents.end};
   return TokenRange{g + 1, b[g].end};

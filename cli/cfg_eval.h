@@ -43,9 +43,12 @@ struct CfgUnknown {
 };
 
 // A malformed predicate or `cfg_attr`: the message and the token at fault.
+// The compiler reports an unknown operator (`invalid predicate`) there, and
+// any other fault (`malformed`) as one of the whole attribute.
 struct CfgError {
   TokenIndex at = kNone;
   std::string message;
+  bool malformed = true;
 };
 
 // Evaluates the predicate in [begin, end) (the contents of `cfg(...)`).

@@ -208,9 +208,14 @@ void add_path(Inputs& in, const char* path) {
     rust_files_under(given, found);
     in.walking = true;
     in.skipped_files = 0;
-    for (const std::string& f : found)
-      if (in.loaded.insert(real_path(f)).second)
-        load(in, f.c_str(), normal(f), std::string(), {}, in.files_settings);
+    for (const std::string& f : found) {
+      std::string real = real_path(f);
+      if (!in.loaded.insert(real).second) continue;
+      // Named by where it is, not by the links that led to it.
+      std::string name = shown(real, std::string());
+      in.scope.insert(name);
+      load(in, f.c_str(), name, std::string(), {}, in.files_settings);
+    }
     in.walking = false;
     if (in.skipped_files)
       fprintf(stderr, "%s: %s: %zu of %zu files without derives of ours\n",
@@ -293,6 +298,18 @@ void add_crate_target(Inputs& in, const std::string& root,
           next = module_file_at(flat, false);
         else if (is_file(nested))
           next = module_file_at(nested, true);
+      }
+      if (next.path.empty() && !m.undecided.empty()) {
+        // Which file is read depends on what the build sets: not an error
+        // of the crate, a file the audit cannot see.
+        std::string names;
+        for (const std::string& u : m.undecided)
+          names += (names.empty() ? "`" : ", `") + u + "`";
+        unit->scan.unseen.push_back(UnseenDerive{
+            m.ident, "mod " + m.name,
+            "the module's file is not read: it depends on " + names +
+                ", which the configuration does not set (pass --cfg)"});
+        continue;
       }
       if (next.path.empty()) {
         std::string looked;

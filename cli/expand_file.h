@@ -58,7 +58,7 @@ struct Inputs {
   std::string root;         // a crate's files are shown relative to it (the
                             // workspace root), else to the working directory
   std::set<std::string> loaded;         // real paths, so a file is scanned once
-  ReadSettings files_settings;  // for files and folders given by name
+  ReadSettings files_settings;          // for files and folders given by name
   BuildConfig build;                    // the configuration, as reported
   std::string form = "wipelet-expand";  // or `cargo wipelet`
   // The package and target of each target read (`cargo wipelet`): a

@@ -247,7 +247,17 @@ void collect_renames(const TokenBuffer& b, TokenRange all,
 }
 
 // What one item turned out to be.
-enum class ItemKind { Type, ModuleBody, ModuleFile, Macro, Use, Other };
+// Fragment: a macro's `item` or `stmt` fragment, an invisible group whose
+// item is read where the group stands.
+enum class ItemKind {
+  Type,
+  ModuleBody,
+  ModuleFile,
+  Macro,
+  Use,
+  Fragment,
+  Other
+};
 
 struct ItemFacts {
   ItemKind kind = ItemKind::Other;
@@ -255,7 +265,8 @@ struct ItemFacts {
   TokenIndex body = kNone;  // a module's brace group
   std::vector<std::string> cfg;
   std::string path_attr;
-  bool gone = false;          // under a false `cfg`, or a malformed one
+  bool gone = false;  // under a false `cfg`, or a malformed one
+  std::vector<std::string> undecided;  // cfg names read the build may set
   bool macro_use = false;     // `#[macro_use]`: a module's macros outlive it
   bool macro_export = false;  // `#[macro_export]` on a `macro_rules!`
 };
@@ -377,6 +388,21 @@ class Scanner {
     }
   }
 
+  // A malformed `cfg` or `cfg_attr` in the attribute at `hash`, reported
+  // as the compiler does: at the attribute, but for an unknown operator.
+  void cfg_problem(TokenIndex hash, const CfgError& err) {
+    if (!err.malformed) {
+      f_.cfg_problems.push_back(CfgProblem{err.at, err.message});
+      return;
+    }
+    TokenRange written = attr_contents(b_, hash);
+    std::string name = is_any_ident(b_, written.begin, written.end)
+                           ? std::string(text(b_, written.begin))
+                           : std::string("cfg");
+    f_.cfg_problems.push_back(
+        CfgProblem{hash, "malformed `" + name + "` attribute input"});
+  }
+
   // The attribute at `hash` as the configuration leaves it, appended to
   // `it.attrs`; a `cfg` among them read into `facts`.
   void outer_attr(TokenIndex hash, ScannedItem& it, ItemFacts& facts,
@@ -385,8 +411,7 @@ class Scanner {
     std::vector<TokenRange> now;
     CfgError err;
     if (!expand_cfg_attr(b_, written, config_, now, err, &unknown)) {
-      f_.cfg_problems.push_back(CfgProblem{err.at, err.message});
-      facts.gone = true;
+      cfg_problem(hash, err);  // it expands to nothing, as for the compiler
       return;
     }
     bool expanded = now.size() != 1 || now[0].begin != written.begin;
@@ -406,8 +431,8 @@ class Scanner {
       } else if (!cfg.empty()) {
         bool value = false;
         if (!eval_cfg(b_, cfg.begin, cfg.end, config_, value, err, &unknown)) {
-          f_.cfg_problems.push_back(CfgProblem{err.at, err.message});
-          facts.gone = true;
+          cfg_problem(hash, err);  // the item is kept, as by the compiler
+          facts.cfg.push_back(one_line(b_, cfg.begin, cfg.end));
         } else if (!value) {
           facts.gone = true;
         } else {
@@ -473,6 +498,17 @@ class Scanner {
                      ? b_.next(q)
                      : to_end(b_, q, end, false);
     return site_.stop;
+  }
+
+  // An invisible group that is a macro's `vis` fragment: empty, `pub`, or
+  // `pub(...)`.
+  bool vis_fragment(TokenIndex g) const {
+    TokenIndex q = g + 1, end = b_[g].end;
+    if (q == end) return true;
+    if (!is_ident(b_, q, end, "pub")) return false;
+    ++q;
+    if (is_group(b_, q, end, Delimiter::Parenthesis)) q = b_.next(q);
+    return q == end;
   }
 
   // The innermost level a macro made, or -1.
@@ -643,16 +679,23 @@ class Scanner {
     if (p >= end) {
       facts.stop = end;
       it.rest = TokenRange{end, end};
-      note_unknown(unknown, it, in_tokens);
+      note_unknown(unknown, it, facts, in_tokens);
       return;
     }
     TokenIndex start = p;
+    if (is_group(b_, p, end, Delimiter::None) && !vis_fragment(p)) {
+      facts.kind = ItemKind::Fragment;
+      facts.body = p;
+      facts.stop = b_.next(p);
+      it.rest = TokenRange{p, facts.stop};
+      note_unknown(unknown, it, facts, in_tokens);
+      return;
+    }
     // Visibility and qualifiers before the item's keyword.
     if (is_ident(b_, p, end, "pub")) {
       ++p;
       if (is_group(b_, p, end, Delimiter::Parenthesis)) p = b_.next(p);
-    } else if (is_group(b_, p, end, Delimiter::None) &&
-               (b_.next(p) == p + 1 || is_ident(b_, p + 1, end, "pub"))) {
+    } else if (is_group(b_, p, end, Delimiter::None)) {
       p = b_.next(p);  // a macro's `vis` fragment
     }
     TokenIndex kw = p;
@@ -710,15 +753,16 @@ class Scanner {
     it.keyword = kw < end ? kw : kNone;
     it.rest = TokenRange{start, stop};
     facts.stop = stop;
-    note_unknown(unknown, it,
+    note_unknown(unknown, it, facts,
                  in_tokens && facts.kind == ItemKind::Other && word != "fn" &&
                      word != "impl" && word != "trait");
   }
 
   // The undecided cfg names read on the item's attributes, with the item.
   void note_unknown(const std::vector<CfgUnknown>& unknown,
-                    const ScannedItem& it, bool code) {
+                    const ScannedItem& it, ItemFacts& facts, bool code) {
     if (unknown.empty()) return;
+    for (const CfgUnknown& u : unknown) facts.undecided.push_back(u.name);
     std::string what = module_path();
     if (code) {  // a statement or expression: named by where it stands
       for (const CfgUnknown& u : unknown)
@@ -828,18 +872,21 @@ class Scanner {
       TokenRange written = attr_contents(b_, hash);
       std::vector<TokenRange> now;
       CfgError err;
-      bool ok = expand_cfg_attr(b_, written, config_, now, err, &unknown);
-      for (size_t k = 0; ok && k < now.size(); ++k) {
+      if (!expand_cfg_attr(b_, written, config_, now, err, &unknown)) {
+        cfg_problem(hash, err);
+        now.clear();
+      }
+      for (size_t k = 0; k < now.size(); ++k) {
         TokenRange cfg = cfg_predicate(b_, now[k]);
         bool value = true;
-        if (!cfg.empty())
-          ok = eval_cfg(b_, cfg.begin, cfg.end, config_, value, err, &unknown);
+        if (!cfg.empty() &&
+            !eval_cfg(b_, cfg.begin, cfg.end, config_, value, err, &unknown)) {
+          cfg_problem(hash, err);
+          value = true;  // kept, as by the compiler
+        }
         gone |= !value;
       }
-      if (!ok) {
-        f_.cfg_problems.push_back(CfgProblem{err.at, err.message});
-        gone = true;
-      } else if (now.size() != 1 || now[0].begin != written.begin) {
+      if (now.size() != 1 || now[0].begin != written.begin) {
         edits.push_back(
             BodyEdit{hash, b_.next(hash + 1), false, std::move(now)});
       }
@@ -906,6 +953,7 @@ class Scanner {
         m.in_block = true;
     }
     if (m.in_block) m.block_path = module_path();
+    m.undecided = facts.undecided;
     m.cfg = cfg_;
     m.cfg.insert(m.cfg.end(), facts.cfg.begin(), facts.cfg.end());
     m.macro_scope = scope_;
@@ -940,6 +988,11 @@ class Scanner {
               facts.macro_use);
         return facts.stop;
       }
+      case ItemKind::Fragment:
+        // Its item stands in this level: no name, no scope of its own.
+        enter(facts.body + 1, b_[facts.body].end, !in_tokens, std::string(),
+              std::string(), facts.cfg, true);
+        return facts.stop;
       case ItemKind::Other:
         break;
     }

@@ -107,6 +107,8 @@ struct ModuleDecl {
   int macro_scope = -1;    // the macros in textual scope at the declaration
   bool in_block = false;   // in a function body or other block
   std::string block_path;  // then: the items around it, `m::f`
+  // cfg names on its attributes the configuration does not decide.
+  std::vector<std::string> undecided;
 };
 
 // `include!("FILE")`, or `include!(concat!(env!("OUT_DIR"), "REST"))` with

@@ -397,6 +397,22 @@ r = json.load(sys.stdin)
 print(" ".join(t["name"] for t in r["types"]), len(r["notes"]))')
 check_equal "whose derive" "$got" "Mine Pathed 2"
 
+# A module whose file only a build script's cfg picks is not read, and
+# said so; with that cfg given, it is read.
+mkdir -p "$tmp/pick/src"
+printf '[package]\nname = "pick"\nversion = "0.0.0"\nedition = "2021"\n[workspace]\n' >"$tmp/pick/Cargo.toml"
+printf '#[cfg_attr(backend_a, path = "a.rs")]\nmod backend;\n' >"$tmp/pick/src/lib.rs"
+printf '#[derive(Wipelet)]\nstruct InA(u8);\n' >"$tmp/pick/src/a.rs"
+picked() {
+  (cd "$tmp/pick" && cargo wipelet report --json "$@" 2>/dev/null
+   echo "exit $?") | python3 -c 'import json, sys
+text = sys.stdin.read()
+r = json.loads(text[:text.rindex("exit")])
+print(text.split()[-1], [t["name"] for t in r["types"]], [n["derive"] for n in r["not_expanded"]])'
+}
+check_equal "module file by an unset cfg" "$(picked)" "0 [] ['mod backend']"
+check_equal "module file by a given cfg" "$(picked --cfg backend_a)" "0 ['backend::InA'] []"
+
 # Each target is lexed under its edition: `#kind#value` is three tokens in
 # 2018, a reserved prefix in 2021.
 mkdir -p "$tmp/old/src"
@@ -407,6 +423,30 @@ check_equal "edition 2018" "$?:$out" "0:"
 sed -i 's/2018/2021/' "$tmp/old/Cargo.toml"
 out=$(cd "$tmp/old" && cargo wipelet report --json 2>&1 >/dev/null)
 check_equal "edition 2021" "$?:$out" "2:src/lib.rs:3:28: cannot parse string into token stream"
+
+# ---- Published crates ------------------------------------------------------
+#
+# The source trees of the crates Debian packages (librust-*-dev, in
+# /usr/share/cargo/registry; .ci/run installs a few): the compiler builds
+# each, so the audit of each must find no error.
+
+registry=${WIPELET_CRATE_SOURCES:-/usr/share/cargo/registry}
+crates=$(ls -d "$registry"/*/ 2>/dev/null)
+if [ -z "$crates" ]; then
+  echo "skipped: published crates (no crate sources in $registry)"
+else
+  bad=
+  count=0
+  for c in $crates; do
+    count=$((count + 1))
+    if ! cargo wipelet report --json --all-targets --manifest-path "$c/Cargo.toml" \
+      >/dev/null 2>"$tmp/crate.err"; then
+      bad="$bad
+$(basename "$c"): $(grep -v '^cargo-wipelet: no struct' "$tmp/crate.err" | head -3)"
+    fi
+  done
+  check_equal "published crates ($count)" "$bad" ""
+fi
 
 echo "cargo wipelet: $passes passed, $failures failed"
 [ "$failures" = 0 ]

@@ -158,14 +158,24 @@ other::m!(A);""", "fn f ( ) { println ! ( \"x\" ) ; } other : : m ! ( A ) ;", No
 # no features), and a use under a false `cfg` makes nothing. (name, source, `Type: field field; ...` of the report)
 REPORT_ROWS = [
     ("cfg and cfg_attr on made items", f"""
-macro_rules! m {{ ($i:ident, $f:meta) => {{
+macro_rules! m {{ ($i:ident, $f:meta, $g:meta) => {{
     #[cfg(any())] {D} struct Gone;
     #[cfg_attr(all(), derive(Wipelet))] struct $i {{ a: u8 }}
-    {D} struct Plain {{ #[cfg(any())] a: u8, #[cfg($f)] b: u8, c: u8 }}
+    {D} struct Plain {{ #[cfg(any())] a: u8, #[cfg($f)] b: u8, c: u8, #[$g] d: u8 }}
 }}; }}
-m!(Kept, feature = "x");
+m!(Kept, feature = "x", cfg(any()));
 #[cfg(any())]
-m!(Never, x);""", "Kept: a; Plain: c"),
+m!(Never, x, y);""", "Kept: a; Plain: c"),
+    ("item fragments read in place, a fragment as a cfg value", f"""
+macro_rules! each {{ ($($i:item)*) => {{ $(#[cfg(all())] $i)* }}; }}
+macro_rules! none {{ ($($i:item)*) => {{ $(#[cfg(any())] $i)* }}; }}
+macro_rules! atomic {{ ($v:expr) => {{
+    #[cfg(target_has_atomic = $v)] {D} struct Atomic;
+    #[cfg(not(target_has_atomic = $v))] {D} struct NotAtomic;
+}}; }}
+each!({D} struct A {{ a: u8 }} {D} struct B(u8););
+none!({D} struct C;);
+atomic!("8");""", "A: a; B: 0; Atomic: "),
 ]
 
 

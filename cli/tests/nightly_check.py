@@ -133,18 +133,13 @@ def main():
                           flags=re.M)
         pos = 0
         kinds = {"Wipelet": 0, "WipeletOnDrop": 0}
-        # Derives under cfg or cfg_attr, and those inside macros, which the
-        # compiler may or may not expand.
+        # Derives inside macros, which the compiler may or may not expand;
+        # cfg and cfg_attr are evaluated, so every other one must be there.
         maybe = {"Wipelet": 0, "WipeletOnDrop": 0}
         for derive, comment, text in zip(chunks[1::3], chunks[2::3],
                                          chunks[3::3]):
             mine = tokens(rust_tokens, text)
             at = find(theirs, mine, pos)
-            if ", under cfg" in comment:
-                maybe[derive] += 1
-                if at >= 0:
-                    pos = at + len(mine)
-                continue
             kinds[derive] += 1
             if at < 0:
                 problems.append(f"expansion #{kinds[derive]} of {derive} not "

@@ -1,0 +1,20 @@
+// Malformed predicates: each an error where the compiler reports it.
+use wipelet_derive::Wipelet;
+
+#[derive(Wipelet)]
+pub struct BadField {
+    #[cfg(nope(x))]
+    a: u8,
+    b: u8,
+}
+
+#[cfg(feature = 3)]
+#[derive(Wipelet)]
+pub struct BadValue(u8);
+
+#[cfg(not(unix, windows))]
+#[derive(Wipelet)]
+pub struct TwoInNot(u8);
+
+#[cfg_attr(any::x, derive(Wipelet))]
+pub struct PathKey(u8);

@@ -1,0 +1,71 @@
+// What the compiler keeps of fields, variants, items and attributes under
+// `cfg` and `cfg_attr`, for the host's configuration.
+use wipelet_derive::{Wipelet, WipeletOnDrop};
+
+#[derive(Wipelet)]
+pub struct Fields {
+    #[cfg_attr(all(), wipelet(skip))]
+    skipped: u32,
+    #[cfg(any())]
+    gone: u8,
+    #[cfg(not(any()))]
+    kept: u8,
+    #[cfg_attr(debug_assertions, cfg_attr(not(any()), wipelet(skip)))]
+    nested: u8,
+    #[cfg_attr(any(), wipelet(skip))]
+    wiped: u8,
+    #[cfg(all(unix, not(windows)))]
+    unix_only: u16,
+    #[cfg(windows)]
+    unix_only: u32,
+}
+
+#[derive(Wipelet)]
+pub struct Tuple(#[cfg(any())] u8, #[cfg_attr(all(), wipelet(skip))] u16, u32);
+
+#[derive(Wipelet)]
+pub enum Variants {
+    #[cfg(any())]
+    Gone(u8),
+    #[cfg_attr(unix, wipelet(skip))]
+    Skipped { a: u8 },
+    Kept {
+        #[cfg(any())]
+        b: u8,
+        c: u8,
+    },
+}
+
+#[cfg_attr(all(), derive(Wipelet), wipelet(drop))]
+pub struct DropViaCfgAttr {
+    key: [u8; 8],
+}
+
+#[cfg_attr(all(), wipelet(bound = "T: Wipelet + Clone"))]
+#[derive(Wipelet)]
+pub struct Bounded<T> {
+    inner: T,
+}
+
+#[cfg(any())]
+#[derive(Wipelet)]
+pub struct NeverCompiled(u8);
+
+#[cfg(true)]
+#[derive(WipeletOnDrop)]
+pub struct AlwaysCompiled(#[cfg(false)] u8, u16);
+
+#[cfg(any())]
+mod absent {
+    #[derive(Wipelet)]
+    pub struct Inside(u8);
+}
+
+pub fn body() {
+    #[cfg(any())]
+    #[derive(Wipelet)]
+    struct NotInBody(u8);
+    #[cfg(all())]
+    #[derive(Wipelet)]
+    struct InBody(#[cfg_attr(all(), wipelet(skip))] u8);
+}
