@@ -517,39 +517,12 @@ void parse_item_fragment(Parser& p) {
   p.pos = item_tokens_end(p.ast.buf, p.pos, p.end);
 }
 
-// Reads one fragment from `e` on; false with `error` when it does not parse.
-bool read_fragment(Frag f, Ast& ast, const Event& e, SpanIndex scope,
-                   TokenIndex& stop, std::string& error) {
-  const TokenBuffer& b = ast.buf;
-  TokenIndex at =
-      e.kind == Event::Close || e.kind == Event::Eof ? e.level_end : e.tok;
-  switch (f) {
-    case Frag::Ident:
-      stop = at + 1;
-      return true;
-    case Frag::Lifetime:
-      stop = at + 2;
-      return true;
-    case Frag::Tt:
-      stop = b[at].kind == TokenKind::Group
-                 ? b.next(at)
-                 : at + token_len(b, at, e.level_end);
-      return true;
-    case Frag::Literal:
-      if (is_punct(b, at, e.level_end, '-')) {
-        if (at + 1 >= e.level_end || b[at + 1].kind != TokenKind::Literal) {
-          error = "expected literal";
-          return false;
-        }
-        stop = at + 2;
-      } else {
-        stop = at + 1;
-      }
-      return true;
-    default:
-      break;
-  }
-  Parser p(ast, TokenRange{at, e.level_end}, scope);
+// Reads one fragment of kind `f` (not one of the single-token kinds) from
+// the parser's cursor up to `end`; false with `error` when it does not
+// parse.
+bool parse_fragment(Frag f, Parser& p, TokenIndex end, std::string& error) {
+  const TokenBuffer& b = p.ast.buf;
+  TokenIndex at = p.pos;
   try {
     switch (f) {
       case Frag::Ty:
@@ -589,8 +562,9 @@ bool read_fragment(Frag f, Ast& ast, const Event& e, SpanIndex scope,
         } else {
           p.parse_stmt();
           // The statement's `;` is not part of the fragment.
-          if (p.pos > at && is_punct(b, p.pos - 1, e.level_end, ';'))
-            p.pos = p.pos - 1;
+          TokenIndex last = at;
+          for (TokenIndex q = at; q < p.pos; q = b.next(q)) last = q;
+          if (p.pos > at && is_punct(b, last, end, ';')) p.pos = last;
         }
         break;
       }
@@ -601,8 +575,59 @@ bool read_fragment(Frag f, Ast& ast, const Event& e, SpanIndex scope,
     error = std::string(p.error.message.data(), p.error.message.size());
     return false;
   }
-  stop = p.pos;
   return true;
+}
+
+// Reads one fragment from `e` on; false with `error` when it does not parse.
+bool read_fragment(Frag f, Ast& ast, const Event& e, SpanIndex scope,
+                   TokenIndex& stop, std::string& error) {
+  const TokenBuffer& b = ast.buf;
+  TokenIndex at =
+      e.kind == Event::Close || e.kind == Event::Eof ? e.level_end : e.tok;
+  switch (f) {
+    case Frag::Ident:
+      stop = at + 1;
+      return true;
+    case Frag::Lifetime:
+      stop = at + 2;
+      return true;
+    case Frag::Tt:
+      stop = b[at].kind == TokenKind::Group
+                 ? b.next(at)
+                 : at + token_len(b, at, e.level_end);
+      return true;
+    case Frag::Literal:
+      if (is_punct(b, at, e.level_end, '-')) {
+        if (at + 1 >= e.level_end || b[at + 1].kind != TokenKind::Literal) {
+          error = "expected literal";
+          return false;
+        }
+        stop = at + 2;
+      } else {
+        stop = at + 1;
+      }
+      return true;
+    default:
+      break;
+  }
+  Parser p(ast, TokenRange{at, e.level_end}, scope);
+  if (parse_fragment(f, p, e.level_end, error)) {
+    stop = p.pos;
+    return true;
+  }
+  // A fragment handed on by another macro arrives in an invisible group,
+  // which the grammar does not take everywhere (an attribute's meta, an
+  // item): it is one of this kind when its contents read as one whole.
+  if (at < e.level_end && b[at].kind == TokenKind::Group &&
+      b[at].delim == Delimiter::None) {
+    Parser inner(ast, TokenRange{at + 1, b[at].end}, b[at].close_span);
+    std::string ignored;
+    if (parse_fragment(f, inner, b[at].end, ignored) && inner.at_end()) {
+      stop = b.next(at);
+      return true;
+    }
+  }
+  return false;
 }
 
 enum class MatchResult { Matched, Failed, Error };
@@ -896,7 +921,12 @@ class Transcriber {
     if (nm.seq)
       return fail("variable `" + name + "` is still repeating at this depth");
     Frag f = m_.frags[static_cast<size_t>(v)];
-    if (transparent(f)) {
+    // A fragment that is one handed on whole keeps its one invisible group.
+    bool handed_on = !nm.range.empty() &&
+                     in_.buf.next(nm.range.begin) == nm.range.end &&
+                     in_.buf[nm.range.begin].kind == TokenKind::Group &&
+                     in_.buf[nm.range.begin].delim == Delimiter::None;
+    if (transparent(f) || handed_on) {
       copy_input(nm.range);
       return true;
     }

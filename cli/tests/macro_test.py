@@ -71,6 +71,26 @@ m!({ 1 } let x = 1; struct S; #[doc = "d"] a::b<u8>, 1 | 2, 0);""",
     ("tt takes a joined operator whole", """
 macro_rules! m { ($a:tt $b:tt) => { const A: bool = 1 $a 2 $b 3; }; }
 m!(<= ||);""", "const A : bool = 1 < = 2 | | 3 ;", None),
+    # Fragments handed on to another macro: read again whole where the
+    # grammar takes no invisible group, not wrapped twice, and taken as an
+    # operand where an expression goes on.
+    ("fragments handed on", """
+macro_rules! inner { (#[$m:meta] $($i:item)*) => { $(#[$m] $i)* }; }
+macro_rules! outer { ($m:meta; $($i:item)*) => { inner!(#[$m] $($i)*); }; }
+outer!(doc = "d"; struct A; struct B;);""",
+     "# [ doc = \"d\" ] struct A ; # [ doc = \"d\" ] struct B ;", None),
+    ("a fragment handed on twice", """
+macro_rules! a { ($($i:item)*) => { b!($($i)*); }; }
+macro_rules! b { ($($i:item)*) => { c!($($i)*); }; }
+macro_rules! c { ($($i:item)*) => { $($i)* }; }
+a!(struct A;);""", "struct A ;", None),
+    ("a fragment handed on as an operand", """
+macro_rules! count { ($n:expr) => { const N: usize = $n; }; }
+macro_rules! down { ($n:expr) => { count!($n - 1); }; }
+down!(3);""", "const N : usize = 3 - 1 ;", None),
+    ("a statement ending in a block", """
+macro_rules! t { ($p:stmt, $q:stmt) => { fn f() { $p; $q; } }; }
+t!({}, for v in x { y; });""", "fn f ( ) { { } ; for v in x { y ; } ; }", None),
     # Repetitions.
     ("repetitions and separators", """
 macro_rules! m { ($($i:ident),+ $(;)?) => { $(struct $i;)+ }; }
