@@ -9,6 +9,7 @@
 
 #include <stdio.h>
 
+#include <memory>
 #include <unordered_map>
 #include <utility>
 
@@ -36,10 +37,11 @@ int MacroTable::find(int scope, std::string_view name) const {
 
 namespace {
 
-// Deep enough for any matcher or transcriber written by hand; deeper ones
-// are refused rather than walked on the native stack.
+// Deep enough for any matcher or transcriber written by hand; refused past
+// it, so that the recursive walks over them stay shallow.
 constexpr int kMaxMacroNesting = 256;
-// How many steps a match may take over all the ways it carries.
+// How many steps a match may take over all the ways it carries, beyond a
+// few for each input token and matcher position.
 constexpr size_t kMaxMatchSteps = size_t(1) << 20;
 
 enum class Frag {
@@ -383,13 +385,18 @@ struct NamedMatch {
   TokenRange range;  // in the input's buffer
 };
 
+// Where one way of the match is, and what it matched. Ways that split
+// share their matches until one of them adds to them, so a way that ends
+// at the next token costs no copy.
 struct MatchPos {
   size_t idx;
-  std::vector<NamedMatch> matches;  // by variable
+  std::shared_ptr<std::vector<NamedMatch>> matches;  // by variable
 };
 
 void push_match(MatchPos& mp, int var, int depth, NamedMatch m) {
-  NamedMatch* cur = &mp.matches[static_cast<size_t>(var)];
+  if (mp.matches.use_count() > 1)
+    mp.matches = std::make_shared<std::vector<NamedMatch>>(*mp.matches);
+  NamedMatch* cur = &(*mp.matches)[static_cast<size_t>(var)];
   if (depth == 0) {
     *cur = std::move(m);
     return;
@@ -644,16 +651,18 @@ class MatchRun {
 
   MatchResult run(const std::string& macro) {
     std::vector<MatchPos> cur, next, bb, eof;
-    cur.push_back(MatchPos{0, std::vector<NamedMatch>(m_.names.size())});
+    cur.push_back(MatchPos{
+        0, std::make_shared<std::vector<NamedMatch>>(m_.names.size())});
     size_t pos = 0;
     size_t steps = 0;
+    size_t step_limit = kMaxMatchSteps + 16 * ev_.size() * m_.locs.size();
     while (true) {
       next.clear();
       bb.clear();
       eof.clear();
       const Event& e = ev_[pos];
       while (!cur.empty()) {
-        if (++steps > kMaxMatchSteps) {
+        if (++steps > step_limit) {
           error = "matching `" + macro + "!` takes too many steps";
           return MatchResult::Error;
         }
@@ -714,7 +723,7 @@ class MatchRun {
       }
       if (e.kind == Event::Eof) {
         if (eof.size() == 1) {
-          matches = std::move(eof[0].matches);
+          matches = *eof[0].matches;
           return MatchResult::Matched;
         }
         if (eof.size() > 1) {
