@@ -231,12 +231,6 @@ bool eval_cfg(const TokenBuffer& b, TokenIndex begin, TokenIndex end,
 }
 
 TokenRange cfg_predicate(const TokenBuffer& b, TokenRange contents) {
-  // `#[$m]` with a macro's `meta` fragment: the attribute inside.
-  while (contents.begin < contents.end &&
-         b[contents.begin].kind == TokenKind::Group &&
-         b[contents.begin].delim == Delimiter::None &&
-         b[contents.begin].end == contents.end)
-    contents = TokenRange{contents.begin + 1, contents.end};
   TokenIndex g = call_group(b, contents, "cfg");
   if (g == kNone) return TokenRange{contents.end, contents.end};
   return TokenRange{g + 1, b[g].end};

@@ -111,9 +111,14 @@ bool attr_word(const TokenBuffer& b, TokenRange contents,
          contents.begin + 1 == contents.end;
 }
 
-// The contents of the attribute whose `#` is at `hash`.
+// The contents of the attribute whose `#` is at `hash`; for `#[$m]`, a
+// macro's `meta` fragment, those inside its invisible group.
 TokenRange attr_contents(const TokenBuffer& b, TokenIndex hash) {
-  return TokenRange{hash + 2, b[hash + 1].end};
+  TokenRange r{hash + 2, b[hash + 1].end};
+  while (r.begin < r.end && b[r.begin].kind == TokenKind::Group &&
+         b[r.begin].delim == Delimiter::None && b[r.begin].end == r.end)
+    r = TokenRange{r.begin + 1, r.end};
+  return r;
 }
 
 // The literal of `path = "..."` as an attribute's contents, or kNone.

@@ -196,6 +196,14 @@ macro_rules! atomic {{ ($v:expr) => {{
 each!({D} struct A {{ a: u8 }} {D} struct B(u8););
 none!({D} struct C;);
 atomic!("8");""", "A: a; B: 0; Atomic: "),
+    ("attributes handed in as meta fragments", f"""
+macro_rules! key {{
+    ($(#[$m:meta])* $name:ident {{ $($(#[$fm:meta])* $f:ident: $t:ty),* }}) => {{
+        $(#[$m])* struct $name {{ $($(#[$fm])* $f: $t),* }}
+    }};
+}}
+key!({D} Key {{ a: u8, #[cfg(any())] b: u8 }});
+key!(#[cfg(any())] {D} Gone {{}});""", "Key: a"),
 ]
 
 

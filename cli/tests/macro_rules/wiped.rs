@@ -42,6 +42,14 @@ macro_rules! make_enum {
 }
 make_enum!(Secret { Open(a, b), Closed #[wipelet(skip)] (c) });
 
+// The derive and a field's skip handed in as `meta` fragments.
+macro_rules! with_attrs {
+    ($(#[$m:meta])* $name:ident { $($(#[$fm:meta])* $f:ident),* }) => {
+        $(#[$m])* pub struct $name { $($(#[$fm])* pub $f: Probe),* }
+    };
+}
+with_attrs!(#[derive(Wipelet)] Attributed { a, #[wipelet(skip)] b, c });
+
 fn main() {
     let (log, probe) = probes();
     let wipe = |name: &str, w: &mut dyn FnMut()| {
@@ -72,6 +80,12 @@ fn main() {
         open.wipelet();
         closed.wipelet();
     });
+    let mut attributed = Attributed {
+        a: probe("Attributed.a"),
+        b: probe("Attributed.b"),
+        c: probe("Attributed.c"),
+    };
+    wipe("Attributed", &mut || attributed.wipelet());
     for field in log.borrow().iter() {
         println!("wiped {}", field);
     }
