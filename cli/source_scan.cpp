@@ -240,11 +240,12 @@ void collect_renames(const TokenBuffer& b, TokenRange all,
       if (!d) continue;
       std::string alias(bare(text(b, i + 2)));
       std::string from(text(b, i));
-      names.names.emplace_back(alias, *d);
+      Derive derive = *d;  // `d` points into the list the next line grows
+      names.names.emplace_back(alias, derive);
       notes.push_back(
           ImportNote{ImportNote::Kind::Rename, i + 2,
                      "`" + from + " as " + alias + "` renames the derive `" +
-                         derive_name(*d) + "`: `derive(" + alias +
+                         derive_name(derive) + "`: `derive(" + alias +
                          ")` is followed in this file, not in the files that "
                          "import it from here"});
     }
