@@ -242,6 +242,18 @@ std::string mismatch(const Value& was, const Value& now) {
   if (listed(wc["cfg"]) != listed(nc["cfg"]))
     differs += std::string(differs.empty() ? "" : ", ") + "--cfg " +
                listed(wc["cfg"]) + " (here " + listed(nc["cfg"]) + ")";
+  if (wc["build_script_cfg"].is_null() != nc["build_script_cfg"].is_null())
+    differs += std::string(differs.empty() ? "" : ", ") +
+               (nc["build_script_cfg"].is_null()
+                    ? "build scripts run (here not: --build-scripts)"
+                    : "build scripts not run (here run)");
+  for (const auto& p : nc["build_script_cfg"].members) {
+    const Value& w = wc["build_script_cfg"][p.first];
+    if (!w.is_null() && listed(w) != listed(p.second))
+      differs += std::string(differs.empty() ? "" : ", ") +
+                 "build script cfgs of " + p.first + " " + listed(w) +
+                 " (here " + listed(p.second) + ")";
+  }
   for (const auto& p : nc["features"].members) {
     const Value& w = wc["features"][p.first];
     if (!w.is_null() && listed(w) != listed(p.second))

@@ -109,7 +109,23 @@ std::string config_json(const BuildConfig& config) {
     }
     s += ']';
   }
-  s += "}}";
+  s += "}";
+  if (config.build_scripts) {
+    s += ", \"build_script_cfg\": {";
+    for (size_t i = 0; i < config.script_cfg.size(); ++i) {
+      if (i) s += ", ";
+      json::append_string(s, config.script_cfg[i].first);
+      s += ": [";
+      const auto& c = config.script_cfg[i].second;
+      for (size_t k = 0; k < c.size(); ++k) {
+        if (k) s += ", ";
+        json::append_string(s, c[k]);
+      }
+      s += ']';
+    }
+    s += '}';
+  }
+  s += '}';
   return s;
 }
 
@@ -125,6 +141,10 @@ std::string config_line(const BuildConfig& config) {
   if (!config.cfg.empty()) {
     s += "; --cfg";
     for (const std::string& c : config.cfg) s += " `" + c + "`";
+  }
+  for (const auto& p : config.script_cfg) {
+    s += "; `" + p.first + "` build script cfgs:";
+    for (const std::string& c : p.second) s += " `" + c + "`";
   }
   return s + ".";
 }

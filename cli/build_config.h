@@ -20,6 +20,9 @@ struct BuildConfig {
   std::vector<std::string> cfg;  // `--cfg` options as given
   // Enabled features, per package (cargo wipelet only).
   std::vector<std::pair<std::string, std::vector<std::string>>> features;
+  // With `--build-scripts`: the cfgs each package's build script set.
+  bool build_scripts = false;
+  std::vector<std::pair<std::string, std::vector<std::string>>> script_cfg;
   CfgConfig base;  // target, profile and `--cfg` names
 };
 

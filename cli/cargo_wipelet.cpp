@@ -84,6 +84,10 @@ const char kHelp[] =
     "  --release              without `debug_assertions`\n"
     "  --cfg SPEC             a cfg a build script or RUSTFLAGS sets:\n"
     "                         `NAME` or `NAME=\"VALUE\"` (repeatable)\n"
+    "  --build-scripts        run `cargo check` first to learn the cfgs and\n"
+    "                         OUT_DIR of the packages' build scripts; this\n"
+    "                         builds and runs the crates' build scripts and\n"
+    "                         proc macros: their code\n"
     "\n"
     "In CI:\n"
     "  cargo wipelet report --json > wipelet-audit.json    (once, committed)\n"
@@ -111,6 +115,7 @@ struct Options {
   std::string annotate;
   std::vector<std::string> features;
   bool all_features = false, no_default_features = false;
+  bool build_scripts = false;
   BuildConfig build;
 };
 
@@ -203,6 +208,8 @@ bool parse_options(int argc, char** argv, Options& o, int& status) {
       o.no_default_features = true;
     } else if (strcmp(a, "--release") == 0) {
       o.build.release = true;
+    } else if (strcmp(a, "--build-scripts") == 0) {
+      o.build_scripts = true;
     } else if (missing) {
       std::string m = std::string("`") + missing + "` needs a value";
       status = usage(m.c_str());
@@ -390,6 +397,57 @@ std::string names_of(const std::vector<std::string>& names) {
   return s.empty() ? "none" : s;
 }
 
+// `cargo check --message-format=json` with the selection's features and
+// target: each package's build-script cfgs and OUT_DIR, by package id.
+// This runs the crates' build scripts. False after a message.
+bool run_build_scripts(const Options& o,
+                       const std::vector<const json::Value*>& chosen,
+                       std::map<std::string, std::vector<std::string>>& cfgs,
+                       std::map<std::string, std::string>& out_dirs) {
+  const char* cargo = getenv("CARGO");
+  std::vector<std::string> args{cargo && *cargo ? cargo : "cargo", "check",
+                                "--quiet", "--message-format=json"};
+  if (!o.manifest.empty()) {
+    args.push_back("--manifest-path");
+    args.push_back(o.manifest);
+  }
+  for (const json::Value* p : chosen) {
+    args.push_back("-p");
+    args.push_back((*p)["name"].str);
+  }
+  for (const std::string& f : o.features) args.push_back("--features=" + f);
+  if (o.all_features) args.push_back("--all-features");
+  if (o.no_default_features) args.push_back("--no-default-features");
+  if (!o.build.target.empty()) args.push_back("--target=" + o.build.target);
+  if (o.build.release) args.push_back("--release");
+  std::string out, error;
+  if (!run_capture(args, nullptr, false, out, error)) {
+    if (!error.empty())
+      fprintf(stderr, "cargo-wipelet: cannot run %s: %s\n", args[0].c_str(),
+              error.c_str());
+    fputs(
+        "cargo-wipelet: `cargo check` failed: the build scripts' cfgs and "
+        "OUT_DIR are not known\n",
+        stderr);
+    return false;
+  }
+  size_t i = 0;
+  while (i < out.size()) {
+    size_t nl = out.find('\n', i);
+    if (nl == std::string::npos) nl = out.size();
+    json::Value m;
+    std::string line = out.substr(i, nl - i), problem;
+    i = nl + 1;
+    if (!json::parse(line, m, problem) ||
+        m["reason"].str != "build-script-executed")
+      continue;
+    const std::string& id = m["package_id"].str;
+    for (const json::Value& c : m["cfgs"].items) cfgs[id].push_back(c.str);
+    out_dirs[id] = m["out_dir"].str;
+  }
+  return true;
+}
+
 // The packages and targets chosen, added to `in`; false after a message.
 bool add_targets(Options& o, Inputs& in) {
   const char* cargo = getenv("CARGO");
@@ -443,6 +501,26 @@ bool add_targets(Options& o, Inputs& in) {
   }
   if (chosen.empty()) chosen = members;  // a virtual manifest: all of them
 
+  // What RUSTFLAGS sets, cargo passes to every compilation.
+  if (const char* flags = getenv("RUSTFLAGS")) {
+    std::vector<std::string> words;
+    std::string w;
+    for (const char* c = flags;; ++c) {
+      if (*c == ' ' || *c == '\t' || *c == '\0') {
+        if (!w.empty()) words.push_back(w);
+        w.clear();
+        if (*c == '\0') break;
+      } else {
+        w += *c;
+      }
+    }
+    for (size_t k = 0; k < words.size(); ++k) {
+      if (words[k] == "--cfg" && k + 1 < words.size())
+        o.build.cfg.push_back(words[++k]);
+      else if (words[k].compare(0, 6, "--cfg=") == 0)
+        o.build.cfg.push_back(words[k].substr(6));
+    }
+  }
   std::string problem;
   if (!learn_target(o.build, problem)) {
     fprintf(stderr, "cargo-wipelet: cannot learn the target's cfgs: %s\n",
@@ -492,6 +570,17 @@ bool add_targets(Options& o, Inputs& in) {
       o.build.features.emplace_back(
           name, std::vector<std::string>(on.begin(), on.end()));
   }
+  std::map<std::string, std::vector<std::string>> script_cfgs;
+  std::map<std::string, std::string> out_dirs;
+  if (o.build_scripts) {
+    if (!run_build_scripts(o, chosen, script_cfgs, out_dirs)) return false;
+    o.build.build_scripts = true;
+    for (const json::Value* p : members) {
+      auto c = script_cfgs.find((*p)["id"].str);
+      if (c != script_cfgs.end())
+        o.build.script_cfg.emplace_back((*p)["name"].str, c->second);
+    }
+  }
   in.build = o.build;
   in.form = "cargo wipelet";
   in.members = member_names;
@@ -511,6 +600,10 @@ bool add_targets(Options& o, Inputs& in) {
     package_cfg.decided.insert("feature");
     for (const std::string& f : features.features_of((*p)["name"].str))
       package_cfg.set("feature", f);
+    for (const std::string& c : script_cfgs[(*p)["id"].str])
+      add_cfg_option(c, package_cfg);
+    // The build script ran: a name it did not set is unset in this build.
+    package_cfg.all_decided = o.build_scripts;
     for (const json::Value& t : (*p)["targets"].items) {
       if (has_kind(t, "custom-build")) continue;  // not the crate's code
       if (has_kind(t, "bin")) bins_there.push_back(t["name"].str);
@@ -528,6 +621,7 @@ bool add_targets(Options& o, Inputs& in) {
       pick.settings.package = (*p)["name"].str;
       pick.settings.target = target_label(t);
       pick.settings.config = cfg;
+      pick.settings.out_dir = out_dirs[(*p)["id"].str];
       const std::string& edition = t["edition"].str;
       pick.settings.edition = edition.empty() ? 2015 : atoi(edition.c_str());
       // A dependency on our crates under another name reaches them by it.

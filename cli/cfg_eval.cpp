@@ -184,7 +184,8 @@ bool string_literal_value(std::string_view lit, std::string& out) {
 }
 
 bool CfgConfig::knows(const std::string& name) const {
-  return decided.count(name) != 0 || (target_known && is_well_known_cfg(name));
+  return all_decided || decided.count(name) != 0 ||
+         (target_known && is_well_known_cfg(name));
 }
 
 bool is_well_known_cfg(const std::string& name) {

@@ -23,6 +23,7 @@ struct CfgConfig {
   std::set<std::pair<std::string, std::string>> values;
   std::set<std::string> decided;  // names known to be set or unset as given
   bool target_known = false;      // every well-known name is decided
+  bool all_decided = false;       // every name: the build's cfgs are known
 
   void set(const std::string& name) {
     names.insert(name);

@@ -245,16 +245,17 @@ void add_crate_target(Inputs& in, const std::string& root,
     // What it declares, pushed in reverse, so files load in source order.
     std::vector<ModuleFile> found;
     for (const IncludeDecl& d : unit->scan.includes) {
-      if (d.out_dir) {
+      if (d.out_dir && settings.out_dir.empty()) {
         unit->scan.unseen.push_back(UnseenDerive{
             d.at, "include!",
             "the file `OUT_DIR" + d.file +
                 "` is written by the build script; OUT_DIR is not known "
-                "without building"});
+                "without building (--build-scripts)"});
         continue;
       }
       ModuleFile next = mf;
-      next.path = join(mf.file_dir, d.file);
+      next.path =
+          d.out_dir ? settings.out_dir + d.file : join(mf.file_dir, d.file);
       next.module = d.module;
       next.cfg = d.cfg;
       next.chain = chain;

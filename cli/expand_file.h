@@ -46,6 +46,7 @@ struct ReadSettings {
   CfgConfig config;
   int edition = 2021;
   std::vector<std::string> our_crates{"wipelet_derive", "wipelet"};
+  std::string out_dir;  // the build script's, when it ran
 };
 
 // Exit status: 0; 2 after an error in a file or a derive; 1 when an input

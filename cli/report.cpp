@@ -402,6 +402,17 @@ void json_place(std::string& s, const std::string& file, uint32_t line,
     s += ", \"line\": null, \"column\": null";
 }
 
+// A row's place, then its `derive` and `text` under the keys given.
+void json_place_pair(std::string& s, const PlaceRow& p, const char* first,
+                     const char* second) {
+  json_place(s, p.file, p.pos.line, p.pos.column);
+  s += std::string(", \"") + first + "\": ";
+  json::append_string(s, p.derive);
+  s += std::string(", \"") + second + "\": ";
+  json::append_string(s, p.text);
+  s += '}';
+}
+
 void json_type(std::string& s, const TypeRow& t) {
   s += "{";
   if (!t.package.empty()) {
@@ -513,12 +524,7 @@ std::string json_report(const Inputs& in, const std::vector<TypeRow>& types,
   json_array(s, "types", types, [&](const TypeRow& t) { json_type(s, t); });
   s += ",\n ";
   json_array(s, "not_expanded", unseen, [&](const PlaceRow& p) {
-    json_place(s, p.file, p.pos.line, p.pos.column);
-    s += ", \"derive\": ";
-    json::append_string(s, p.derive);
-    s += ", \"reason\": ";
-    json::append_string(s, p.text);
-    s += '}';
+    json_place_pair(s, p, "derive", "reason");
   });
   s += ",\n ";
   json_array(s, "notes", notes, [&](const PlaceRow& p) {
@@ -529,12 +535,7 @@ std::string json_report(const Inputs& in, const std::vector<TypeRow>& types,
   });
   s += ",\n ";
   json_array(s, "unset_cfg", places.unknown, [&](const PlaceRow& p) {
-    json_place(s, p.file, p.pos.line, p.pos.column);
-    s += ", \"name\": ";
-    json::append_string(s, p.derive);
-    s += ", \"guarding\": ";
-    json::append_string(s, p.text);
-    s += '}';
+    json_place_pair(s, p, "name", "guarding");
   });
   s += ",\n ";
   json_array(s, "errors", errors, [&](const InputError& e) {

@@ -201,8 +201,13 @@ bool is_ours(const std::vector<std::string>& ours, std::string_view root) {
 // with a note; a `use` of a derive of that name from another crate takes
 // the name from ours in this file, with a note.
 void collect_renames(const TokenBuffer& b, TokenRange all,
-                     const std::vector<std::string>& ours, DeriveNames& names,
+                     std::vector<std::string>& ours, DeriveNames& names,
                      std::vector<ImportNote>& notes) {
+  // A `use` may start at a module of the file (`use keys::Wipelet;` after
+  // `mod keys`): such a path stays in the crate.
+  for (TokenIndex i = all.begin; i < all.end; ++i)
+    if (is_ident(b, i, all.end, "mod") && is_any_ident(b, i + 1, all.end))
+      ours.emplace_back(bare(text(b, i + 1)));
   bool in_use = false;
   TokenIndex root = kNone;  // the first name of the `use` path
   for (TokenIndex i = all.begin; i < all.end; ++i) {
@@ -299,7 +304,8 @@ class Scanner {
         file_(macros.file) {}
 
   void run(TokenRange top) {
-    collect_renames(b_, top, f_.our_crates, names_, f_.notes);
+    ours_ = f_.our_crates;
+    collect_renames(b_, top, ours_, names_, f_.notes);
     stack_.push_back(Level{top.begin, top.end, true, std::string(),
                            std::string(), cfg_.size(), scope_, false, -1, 0});
     while (!stack_.empty()) {
@@ -342,6 +348,7 @@ class Scanner {
   std::vector<std::string> cfg_;  // predicates of the levels open
   std::vector<Level> stack_;      // innermost last
   DeriveNames names_;
+  std::vector<std::string> ours_;  // path roots that stay with our derives
   MacroTable& table_;
   int scope_;         // the macros in textual scope here
   std::string file_;  // this file, as its definitions name it
@@ -375,7 +382,7 @@ class Scanner {
       TokenIndex start = q;
       q = path(b_, q, end, last);
       TokenIndex first = is_path_sep(b_, start, end) ? start + 2 : start;
-      bool foreign = first != last && !is_ours(f_.our_crates, text(b_, first));
+      bool foreign = first != last && !is_ours(ours_, text(b_, first));
       if (foreign && names_.find(text(b_, last)))
         f_.notes.push_back(ImportNote{
             ImportNote::Kind::Foreign, start,

@@ -184,7 +184,11 @@ check_equal "version" "$(cargo wipelet --version 2>&1)" "cargo-wipelet $version"
 # status, and the drop option where the program wiped on drop. The build
 # script sets `fast_path`: passed with --cfg, and listed as unset without.
 
-configured=$repo/cli/tests/configured
+# Built from a copy, so that no lockfile is left in the tree; the copy
+# names the derive and the runtime by their place in the repository.
+configured=$tmp/configured
+cp -r "$repo/cli/tests/configured" "$configured"
+sed -i "s#\"\\.\\./\\.\\./\\.\\.#\"$repo#" "$configured/Cargo.toml"
 compare_run() {
   local name=$1
   shift
@@ -194,7 +198,7 @@ compare_run() {
     tail -20 "$tmp/ran.err"
     return
   fi
-  (cd "$configured" && cargo wipelet report --json --cfg fast_path "$@" \
+  (cd "$configured" && cargo wipelet report --json --build-scripts "$@" \
     >"$tmp/configured.json" 2>/dev/null)
   if python3 - "$tmp/ran.txt" "$tmp/configured.json" <<'PY'; then
 import json, sys
@@ -226,12 +230,23 @@ PY
 }
 compare_run default-features
 compare_run extra --features extra
-# Without --cfg: the build script's name is listed where it is read.
-got=$(cd "$configured" && cargo wipelet report --json 2>/dev/null | python3 -c '
+# Without --build-scripts: the build script's name is listed where it is
+# read, and its file as not read; `--cfg` sets the name.
+summary() {
+  (cd "$configured" && cargo wipelet report --json "$@" 2>/dev/null) | python3 -c '
 import json, sys
 r = json.load(sys.stdin)
-print(" ".join(sorted({u["name"] + "@" + u["guarding"] for u in r["unset_cfg"]})))')
-check_equal "unset cfg listed" "$got" "fast_path@code in main fast_path@field Keys.fast"
+print(" ".join(sorted({u["name"] + "@" + u["guarding"] for u in r["unset_cfg"]})),
+      [n["derive"] for n in r["not_expanded"]],
+      [f["name"] for t in r["types"] if t["name"] == "Keys" for f in t["fields"]][-2:])'
+}
+check_equal "build script unseen" "$(summary)" "fast_path@code in main fast_path@field Keys.fast ['include!'] ['skipped_base_only', 'plain']"
+check_equal "build script cfg given" "$(summary --cfg fast_path)" " ['include!'] ['fast', 'plain']"
+(cd "$configured" && cargo wipelet report --json --build-scripts >"$tmp/scripts.json" 2>/dev/null)
+out=$(cd "$configured" && cargo wipelet report --check "$tmp/scripts.json" 2>&1)
+check_equal "baseline with build scripts" "$?:$out" "1:cargo-wipelet: the baseline $tmp/scripts.json: not comparable: it was written under another configuration: build scripts run (here not: --build-scripts)"
+out=$(cd "$configured" && cargo wipelet report --build-scripts --check "$tmp/scripts.json" 2>&1)
+check_equal "check with build scripts" "$?:$out" "0:wipelet audit: no changes from $tmp/scripts.json"
 
 # ---- --check against a baseline --------------------------------------------
 #
@@ -391,11 +406,16 @@ struct Mine(u8);
 struct Pathed(u8);
 #[derive(other::WipeletOnDrop)]
 struct Elsewhere(u8);
+mod local {
+    pub use wl::WipeletOnDrop;
+}
+#[derive(local::WipeletOnDrop)]
+struct ThroughModule(u8);
 RS
 got=$(cd "$tmp/whose" && cargo wipelet report --json 2>/dev/null | python3 -c 'import json, sys
 r = json.load(sys.stdin)
 print(" ".join(t["name"] for t in r["types"]), len(r["notes"]))')
-check_equal "whose derive" "$got" "Mine Pathed 2"
+check_equal "whose derive" "$got" "Mine Pathed ThroughModule 2"
 
 # A module whose file only a build script's cfg picks is not read, and
 # said so; with that cfg given, it is read.

@@ -67,5 +67,12 @@ check "cfg: a decided name is not listed" "$(fields --cfg 'feature="y"')" "['alw
 out=$("$cli" --report --cfg 'bad name' "$tmp/f.rs" 2>&1)
 check "cfg: a malformed --cfg" "$?:$out" "1:wipelet-expand: \`--cfg bad name\`: expected NAME or NAME=\"VALUE\""
 
+# Nesting beyond the bound is an error at the attribute, not a deep stack.
+python3 -c 'n = 100000
+print("#[derive(Wipelet)]\nstruct Deep {\n    #[cfg(" + "all(" * n + ")" * n + ")]\n    a: u8,\n    #[cfg_attr(" + "all(), cfg_attr(" * n + "all(), wipelet(skip)" + ")" * n + ")]\n    b: u8,\n}")' >"$tmp/deep.rs"
+out=$("$cli" --report --json "$tmp/deep.rs" 2>&1 >/dev/null)
+check "cfg: nesting bounded" "$?:$out" "2:$tmp/deep.rs:3:5: malformed \`cfg\` attribute input
+$tmp/deep.rs:5:5: malformed \`cfg_attr\` attribute input"
+
 echo "file inputs: $passes passed, $failures failed"
 [ "$failures" = 0 ]

@@ -256,5 +256,5 @@ impl ::wipelet::Wipelet for Args {
 }
 ---- stderr (exit status 2)
 keys/src/broken.rs:1:7: cannot parse string into token stream
-keys/src/lib.rs:77:1: not expanded: derive(include!) the file `OUT_DIR/generated.rs` is written by the build script; OUT_DIR is not known without building
+keys/src/lib.rs:77:1: not expanded: derive(include!) the file `OUT_DIR/generated.rs` is written by the build script; OUT_DIR is not known without building (--build-scripts)
 keys/src/lib.rs:2:32: note: `Wipelet as Wipe` renames the derive `Wipelet`: `derive(Wipe)` is followed in this file, not in the files that import it from here

@@ -30,7 +30,11 @@ enum Slot {
     #[cfg_attr(feature = "extra", wipelet(skip))]
     First(u8),
     #[cfg(not(feature = "extra"))]
-    Second { inner: u8, #[cfg_attr(feature = "base", wipelet(skip))] tag: u8 },
+    Second {
+        inner: u8,
+        #[cfg_attr(feature = "base", wipelet(skip))]
+        tag: u8,
+    },
 }
 
 #[cfg(feature = "extra")]
@@ -38,6 +42,8 @@ enum Slot {
 struct OnlyExtra {
     value: u8,
 }
+
+include!(concat!(env!("OUT_DIR"), "/generated.rs"));
 
 static DROP_WIPED: AtomicBool = AtomicBool::new(false);
 
@@ -99,6 +105,11 @@ fn main() {
         o.wipelet();
         show("OnlyExtra.value", o.value == 0);
     }
+
+    let mut g = Generated { id: 1, key: 1 };
+    g.wipelet();
+    show("Generated.id", g.id == 0);
+    show("Generated.key", g.key == 0);
 
     drop(Dropped { probe: Probe(1) });
     println!("Dropped drop {}", DROP_WIPED.load(Ordering::SeqCst));
