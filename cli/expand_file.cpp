@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 
 #include "cli/cli_io.h"
 #include "cli/expansion.h"
@@ -175,6 +177,39 @@ struct ModuleFile {
   int macro_scope = -1;            // the macros in textual scope at its `mod`
 };
 
+ModuleFile module_file_at(const std::string& path, bool owns_dir);
+
+// Where the file of `m`, declared in the file `mf`, is (path empty when
+// none is there): its module path in `module`, the places looked at in
+// `tried`.
+ModuleFile module_file_of(const ModuleFile& mf, const ModuleDecl& m,
+                          std::string& module,
+                          std::vector<std::string>& tried) {
+  std::string dir = mf.base;
+  module = mf.module;
+  for (const auto& e : m.enclosing) {
+    dir = join(dir, e.second.empty() ? e.first : e.second);
+    module += (module.empty() ? "" : "::") + e.first;
+  }
+  if (m.in_block) module = m.block_path;
+  module += (module.empty() ? "" : "::") + m.name;
+  ModuleFile next;
+  if (!m.path_attr.empty()) {
+    std::string p = join(m.enclosing.empty() ? mf.file_dir : dir, m.path_attr);
+    tried.push_back(p);
+    if (is_file(p)) next = module_file_at(p, true);
+  } else {
+    std::string flat = join(dir, m.name + ".rs");
+    std::string nested = join(dir, m.name + "/mod.rs");
+    tried = {flat, nested};
+    if (is_file(flat))
+      next = module_file_at(flat, false);
+    else if (is_file(nested))
+      next = module_file_at(nested, true);
+  }
+  return next;
+}
+
 // A module file found at `path`: a crate root, `mod.rs` or `#[path]` file
 // (`owns_dir`) has its children beside it, any other in a folder named
 // after it.
@@ -230,15 +265,58 @@ void add_crate_target(Inputs& in, const std::string& root,
                       const ReadSettings& settings) {
   std::vector<ModuleFile> pending{module_file_at(real_path(root), true)};
   auto macros = std::make_shared<MacroTable>();  // the target's
+  // `#[macro_use] mod NAME;` files, read while the file declaring them is
+  // (its later items see their macros), by real path; their own module
+  // declarations are followed when the walk comes to them.
+  std::map<std::string, SourceUnit*> read_early;
+  const ModuleFile* reading = nullptr;  // the file being read
+  std::function<int(const ModuleDecl&, int)> module_macros =
+      [&](const ModuleDecl& m, int scope) {
+        if (m.in_block && m.path_attr.empty()) return scope;
+        std::string module;
+        std::vector<std::string> tried;
+        ModuleFile next = module_file_of(*reading, m, module, tried);
+        if (next.path.empty()) return scope;  // reported when followed
+        std::string real = real_path(next.path);
+        for (const std::string& c : reading->chain)
+          if (c == real) return scope;
+        auto early = read_early.find(real);
+        if (early != read_early.end())
+          return early->second ? early->second->scan.macro_scope_end : scope;
+        if (in.loaded.count(real)) return scope;
+        in.loaded.insert(real);
+        next.module = module;
+        next.cfg = m.cfg;
+        next.chain = reading->chain;
+        next.chain.push_back(real_path(reading->path));
+        const ModuleFile* outer = reading;
+        reading = &next;
+        std::string name = shown(next.path, in.root);
+        SourceUnit* unit =
+            load(in, next.path.c_str(), name, next.module, next.cfg, settings,
+                 MacroContext{macros, scope, name, module_macros});
+        reading = outer;
+        read_early[real] = unit;
+        return unit ? unit->scan.macro_scope_end : scope;
+      };
   while (!pending.empty()) {
     ModuleFile mf = std::move(pending.back());
     pending.pop_back();
     std::string real = real_path(mf.path);
-    if (!in.loaded.insert(real).second) continue;
+    SourceUnit* unit = nullptr;
+    if (!in.loaded.insert(real).second) {
+      auto early = read_early.find(real);
+      if (early == read_early.end() || !early->second) continue;
+      unit = early->second;  // its declarations are followed now
+      early->second = nullptr;
+    }
     std::string name = shown(mf.path, in.root);
-    SourceUnit* unit =
-        load(in, mf.path.c_str(), name, mf.module, mf.cfg, settings,
-             MacroContext{macros, mf.macro_scope, name});
+    if (!unit) {
+      reading = &mf;
+      unit = load(in, mf.path.c_str(), name, mf.module, mf.cfg, settings,
+                  MacroContext{macros, mf.macro_scope, name, module_macros});
+      reading = nullptr;
+    }
     if (!unit) continue;
     std::vector<std::string> chain = mf.chain;
     chain.push_back(real);
@@ -269,13 +347,6 @@ void add_crate_target(Inputs& in, const std::string& root,
       found.push_back(std::move(next));
     }
     for (const ModuleDecl& m : unit->scan.modules) {
-      std::string dir = mf.base, module = mf.module;
-      for (const auto& e : m.enclosing) {
-        dir = join(dir, e.second.empty() ? e.first : e.second);
-        module += (module.empty() ? "" : "::") + e.first;
-      }
-      if (m.in_block) module = m.block_path;
-      module += (module.empty() ? "" : "::") + m.name;
       SourcePos at = token_position(unit->scan, m.ident);
       if (m.in_block && m.path_attr.empty()) {
         add_error(in, name, at,
@@ -284,22 +355,9 @@ void add_crate_target(Inputs& in, const std::string& root,
                   1);
         continue;
       }
+      std::string module;
       std::vector<std::string> tried;
-      ModuleFile next;
-      if (!m.path_attr.empty()) {
-        std::string p =
-            join(m.enclosing.empty() ? mf.file_dir : dir, m.path_attr);
-        tried.push_back(p);
-        if (is_file(p)) next = module_file_at(p, true);
-      } else {
-        std::string flat = join(dir, m.name + ".rs");
-        std::string nested = join(dir, m.name + "/mod.rs");
-        tried = {flat, nested};
-        if (is_file(flat))
-          next = module_file_at(flat, false);
-        else if (is_file(nested))
-          next = module_file_at(nested, true);
-      }
+      ModuleFile next = module_file_of(mf, m, module, tried);
       if (next.path.empty() && !m.undecided.empty()) {
         // Which file is read depends on what the build sets: not an error
         // of the crate, a file the audit cannot see.

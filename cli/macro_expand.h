@@ -8,6 +8,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@ namespace cli {
 
 struct ScannedFile;
 struct Inputs;
+struct ModuleDecl;
 
 // The compiler's default `recursion_limit`: how deep uses made by uses go.
 constexpr int kMacroRecursionLimit = 128;
@@ -56,6 +58,10 @@ struct MacroContext {
   std::shared_ptr<MacroTable> table;
   int scope = -1;
   std::string file;  // the file's name as shown, for its definitions
+  // `#[macro_use] mod NAME;` met in textual scope `scope`: reads the
+  // module's file then and there, and returns the scope its macros leave
+  // (`scope` when it is not read).
+  std::function<int(const ModuleDecl&, int scope)> module_macros;
 };
 
 // What a use made, or why it made nothing.

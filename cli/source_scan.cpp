@@ -301,13 +301,16 @@ class Scanner {
         cfg_(cfg),
         table_(*macros.table),
         scope_(macros.scope),
-        file_(macros.file) {}
+        file_(macros.file),
+        module_macros_(macros.module_macros) {}
 
   void run(TokenRange top) {
     ours_ = f_.our_crates;
     collect_renames(b_, top, ours_, names_, f_.notes);
+    // The file's own macros stay in scope at its end, for a `#[macro_use]`
+    // on its module.
     stack_.push_back(Level{top.begin, top.end, true, std::string(),
-                           std::string(), cfg_.size(), scope_, false, -1, 0});
+                           std::string(), cfg_.size(), scope_, true, -1, 0});
     while (!stack_.empty()) {
       Level& lv = stack_.back();
       if (lv.pos >= lv.end) {
@@ -321,6 +324,7 @@ class Scanner {
       else
         token_step();
     }
+    f_.macro_scope_end = scope_;
   }
 
  private:
@@ -353,6 +357,7 @@ class Scanner {
   int scope_;         // the macros in textual scope here
   std::string file_;  // this file, as its definitions name it
   MacroSite site_;    // the last macro met
+  std::function<int(const ModuleDecl&, int)> module_macros_;
   size_t max_tokens_ = b_.size() + kMaxMadeTokens;  // the uses' budget
 
   // `a::b` for the file's module and the levels open; built only for a
@@ -959,18 +964,22 @@ class Scanner {
     m.name = std::string(bare(text(b_, it.ident)));
     m.path_attr = facts.path_attr;
     // A block adds no folder: its modules are found as its module's.
+    // What a macro made stands in its use's module: no folder either.
     for (size_t i = 1; i < stack_.size(); ++i) {
-      if (stack_[i].items)
-        m.enclosing.emplace_back(stack_[i].name, stack_[i].path_attr);
-      else
+      if (!stack_[i].items)
         m.in_block = true;
+      else if (!stack_[i].name.empty())
+        m.enclosing.emplace_back(stack_[i].name, stack_[i].path_attr);
     }
     if (m.in_block) m.block_path = module_path();
     m.undecided = facts.undecided;
     m.cfg = cfg_;
     m.cfg.insert(m.cfg.end(), facts.cfg.begin(), facts.cfg.end());
     m.macro_scope = scope_;
+    m.macro_use = facts.macro_use;
     f_.modules.push_back(std::move(m));
+    if (facts.macro_use && module_macros_)
+      scope_ = module_macros_(f_.modules.back(), scope_);
   }
 
   // Then what follows the item: a module's or other item's contents are

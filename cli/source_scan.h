@@ -105,6 +105,7 @@ struct ModuleDecl {
   std::vector<std::pair<std::string, std::string>> enclosing;
   std::vector<std::string> cfg;
   int macro_scope = -1;    // the macros in textual scope at the declaration
+  bool macro_use = false;  // `#[macro_use]`: its macros stay in scope after
   bool in_block = false;   // in a function body or other block
   std::string block_path;  // then: the items around it, `m::f`
   // cfg names on its attributes the configuration does not decide.
@@ -148,6 +149,7 @@ struct ScannedFile {
   std::vector<MadeBy> made;
   std::vector<MacroUse> macro_uses;    // in the order they were expanded
   std::shared_ptr<MacroTable> macros;  // the crate's, shared by its files
+  int macro_scope_end = -1;            // the textual scope at the file's end
   std::vector<IncludeDecl> includes;
   std::vector<UnknownCfgUse> unknown_cfg;
   std::vector<CfgProblem> cfg_problems;

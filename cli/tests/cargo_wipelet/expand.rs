@@ -83,6 +83,17 @@ impl ::wipelet::Wipelet for Inner {
     }
 }
 
+// #[derive(Wipelet)] struct LateKey at keys/src/lib.rs:87, made by late_key! at keys/src/late_macros.rs:1
+impl ::wipelet::Wipelet for LateKey {
+    fn wipelet(&mut self) {
+        match self {
+            #[allow(unused_variables, unused_assignments)]
+            LateKey(__wipelet_field_0) => { __wipelet_field_0.wipelet() }
+            _ => {}
+        }
+    }
+}
+
 // #[derive(Wipelet)] struct Included at keys/src/more.rs:2
 impl ::wipelet::Wipelet for Included {
     fn wipelet(&mut self) {

@@ -80,3 +80,8 @@ pub fn setup() {
     #[path = "in_fn.rs"]
     mod in_fn;
 }
+
+// A module file's macros, carried on by `#[macro_use]` to the items after it.
+#[macro_use]
+mod late_macros;
+late_key!(LateKey);
