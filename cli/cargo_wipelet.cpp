@@ -545,6 +545,16 @@ bool add_targets(Options& o, Inputs& in) {
       std::string pkg = f.substr(0, slash), feat = f.substr(slash + 1);
       found = features.has(pkg, feat);
       if (found) features.enable(pkg, feat);
+      // `dep/feat` of a dependency outside the workspace: its code is not
+      // read, but an optional one is turned on, and its implicit feature.
+      for (const json::Value* p : chosen)
+        for (const json::Value& d : (*p)["dependencies"].items) {
+          if ((d["rename"].is_null() ? d["name"].str : d["rename"].str) != pkg)
+            continue;
+          found = true;
+          if (d["optional"].boolean && features.has((*p)["name"].str, pkg))
+            features.enable((*p)["name"].str, pkg);
+        }
     } else {
       for (const json::Value* p : chosen)
         if (features.has((*p)["name"].str, f)) {

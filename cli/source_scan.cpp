@@ -14,6 +14,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <set>
 
 #include "cli/rust_format.h"
 #include "model/parser.h"
@@ -190,24 +191,22 @@ struct DeriveNames {
   }
 };
 
-bool is_ours(const std::vector<std::string>& ours, std::string_view root) {
-  if (root == "crate" || root == "self" || root == "super") return true;
-  for (const std::string& o : ours)
-    if (root == o) return true;
-  return false;
+bool is_ours(const std::set<std::string>& ours, std::string_view root) {
+  return root == "crate" || root == "self" || root == "super" ||
+         ours.count(std::string(root)) != 0;
 }
 
 // Every `OURS as NEW` of the file's `use` items, in source order, each
 // with a note; a `use` of a derive of that name from another crate takes
 // the name from ours in this file, with a note.
 void collect_renames(const TokenBuffer& b, TokenRange all,
-                     std::vector<std::string>& ours, DeriveNames& names,
+                     std::set<std::string>& ours, DeriveNames& names,
                      std::vector<ImportNote>& notes) {
   // A `use` may start at a module of the file (`use keys::Wipelet;` after
   // `mod keys`): such a path stays in the crate.
   for (TokenIndex i = all.begin; i < all.end; ++i)
     if (is_ident(b, i, all.end, "mod") && is_any_ident(b, i + 1, all.end))
-      ours.emplace_back(bare(text(b, i + 1)));
+      ours.emplace(bare(text(b, i + 1)));
   bool in_use = false;
   TokenIndex root = kNone;  // the first name of the `use` path
   for (TokenIndex i = all.begin; i < all.end; ++i) {
@@ -276,7 +275,7 @@ struct ItemFacts {
   TokenIndex body = kNone;  // a module's brace group
   std::vector<std::string> cfg;
   std::string path_attr;
-  bool gone = false;  // under a false `cfg`, or a malformed one
+  bool gone = false;  // under a false `cfg`: the compiler never sees it
   std::vector<std::string> undecided;  // cfg names read the build may set
   bool macro_use = false;     // `#[macro_use]`: a module's macros outlive it
   bool macro_export = false;  // `#[macro_export]` on a `macro_rules!`
@@ -305,7 +304,7 @@ class Scanner {
         module_macros_(macros.module_macros) {}
 
   void run(TokenRange top) {
-    ours_ = f_.our_crates;
+    ours_.insert(f_.our_crates.begin(), f_.our_crates.end());
     collect_renames(b_, top, ours_, names_, f_.notes);
     // The file's own macros stay in scope at its end, for a `#[macro_use]`
     // on its module.
@@ -352,7 +351,7 @@ class Scanner {
   std::vector<std::string> cfg_;  // predicates of the levels open
   std::vector<Level> stack_;      // innermost last
   DeriveNames names_;
-  std::vector<std::string> ours_;  // path roots that stay with our derives
+  std::set<std::string> ours_;  // path roots that stay with our derives
   MacroTable& table_;
   int scope_;         // the macros in textual scope here
   std::string file_;  // this file, as its definitions name it
@@ -827,9 +826,8 @@ class Scanner {
     ast.buf.mark_as_input(ast.input);
     ItemInput input;
     SpannedError err;
-    if (!parse_item_input(ast, ast.input, input, err))
-      return;  // the derive
-               // reports it
+    // A body that does not parse is the derive's error to report.
+    if (!parse_item_input(ast, ast.input, input, err)) return;
     BodyWalk w{ast, it, it.rest.begin.value, item_name(it)};
     if (input.body.kind == BodyKind::Enum) {
       for (const VariantDef& v : input.body.variants) {

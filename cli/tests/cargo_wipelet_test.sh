@@ -169,6 +169,19 @@ check_equal "feature from a dependent" "$(optional --workspace)" True
 check_equal "feature not asked" "$(optional -p keys)" False
 check_equal "feature asked" "$(optional -p keys --features zeroize)" True
 check_equal "feature asked by package" "$(optional -p keys --features keys/zeroize)" True
+# `dep/feat` of an optional dependency outside the workspace turns the
+# dependency, and so its implicit feature, on.
+mkdir -p "$tmp/opt/src" "$tmp/helper/src"
+printf '[package]\nname = "helper"\nversion = "0.0.0"\n[features]\nx = []\n' >"$tmp/helper/Cargo.toml"
+: >"$tmp/helper/src/lib.rs"
+printf '[package]\nname = "opt"\nversion = "0.0.0"\nedition = "2021"\n[workspace]\n[dependencies]\nhelper = { path = "../helper", optional = true }\n' >"$tmp/opt/Cargo.toml"
+printf '#[cfg_attr(feature = "helper", derive(Wipelet))]\npub struct WithHelper(u8);\n' >"$tmp/opt/src/lib.rs"
+with_helper() {
+  (cd "$tmp/opt" && cargo wipelet report --json "$@" 2>/dev/null) |
+    python3 -c 'import json, sys; print(len(json.load(sys.stdin)["types"]))'
+}
+check_equal "optional dependency off" "$(with_helper)" 0
+check_equal "optional dependency by dep/feat" "$(with_helper --features helper/x)" 1
 out=$(cd "$ws" && cargo wipelet report -p keys --features nosuch 2>&1)
 check_equal "unknown feature" "$?:$out" "1:cargo-wipelet: none of the selected packages has the feature \`nosuch\`"
 out=$(cd "$ws" && cargo wipelet --help 2>/dev/null)
