@@ -343,6 +343,10 @@ class Scanner {
     bool keep_macros;
     int made;
     int depth;
+    // A macro's item fragment: the attributes written before it in the
+    // rules, which are its item's (and the derives among them).
+    std::vector<ItemAttr> carried_attrs = {};
+    std::vector<DeriveUse> carried_derives = {};
   };
   ScannedFile& f_;
   const TokenBuffer& b_;
@@ -682,6 +686,13 @@ class Scanner {
   void item(TokenIndex p, TokenIndex end, bool in_tokens, ScannedItem& it,
             ItemFacts& facts) {
     std::vector<CfgUnknown> unknown;
+    Level& lv = stack_.back();
+    if (!lv.carried_attrs.empty()) {  // the fragment's item: first in it
+      it.attrs = std::move(lv.carried_attrs);
+      it.derives = std::move(lv.carried_derives);
+      lv.carried_attrs.clear();
+      lv.carried_derives.clear();
+    }
     while (is_punct(b_, p, end, '#')) {
       if (is_group(b_, p + 1, end, Delimiter::Bracket)) {
         outer_attr(p, it, facts, unknown);
@@ -1008,11 +1019,17 @@ class Scanner {
               facts.macro_use);
         return facts.stop;
       }
-      case ItemKind::Fragment:
-        // Its item stands in this level: no name, no scope of its own.
-        enter(facts.body + 1, b_[facts.body].end, !in_tokens, std::string(),
-              std::string(), facts.cfg, true);
+      case ItemKind::Fragment: {
+        // Its item stands in this level: no name, no scope of its own, and
+        // the attributes before the group are its own. With attributes, it
+        // is read as an item wherever it stands.
+        bool carried = !it.attrs.empty();
+        enter(facts.body + 1, b_[facts.body].end, !in_tokens || carried,
+              std::string(), std::string(), facts.cfg, true);
+        stack_.back().carried_attrs = std::move(it.attrs);
+        stack_.back().carried_derives = std::move(it.derives);
         return facts.stop;
+      }
       case ItemKind::Other:
         break;
     }

@@ -56,3 +56,18 @@ macro_rules! secret_enum {
     };
 }
 secret_enum!(Material { Raw(Vec<u8>), Sized([u8; 16]) });
+
+// A derive written before an item the use hands in: the item's.
+macro_rules! with_derive {
+    ($i:item) => {
+        #[derive(Wipelet)]
+        $i
+    };
+}
+with_derive!(
+    pub struct Handed {
+        key: [u8; 4],
+        #[wipelet(skip)]
+        tag: u8,
+    }
+);
