@@ -154,6 +154,9 @@ SourceUnit* load(Inputs& in, const char* path, const std::string& name,
     add_error(in, name, SourcePos{e.line, e.column + 1}, kLexErrorMessage, 2);
     return nullptr;
   }
+  // A file given by name is a crate of its own: its exported macros are all
+  // known by now.
+  if (!in.crate_mode) expand_pending_uses(unit->scan, settings.config);
   for (const CfgProblem& p : unit->scan.cfg_problems)
     add_error(in, name, token_position(unit->scan, p.at), p.message, 2);
   if (unit->scan.items.empty() && unit->scan.unseen.empty()) {
@@ -265,6 +268,7 @@ void add_crate_target(Inputs& in, const std::string& root,
                       const ReadSettings& settings) {
   std::vector<ModuleFile> pending{module_file_at(real_path(root), true)};
   auto macros = std::make_shared<MacroTable>();  // the target's
+  size_t first_file = in.files.size();
   // `#[macro_use] mod NAME;` files, read while the file declaring them is
   // (its later items see their macros), by real path; their own module
   // declarations are followed when the walk comes to them.
@@ -401,6 +405,9 @@ void add_crate_target(Inputs& in, const std::string& root,
     for (size_t k = found.size(); k-- > 0;)
       pending.push_back(std::move(found[k]));
   }
+  // Uses of exported macros defined further on, now that all are known.
+  for (size_t f = first_file; f < in.files.size(); ++f)
+    expand_pending_uses(in.files[f]->scan, settings.config);
 }
 
 void prune_notes(Inputs& in) {

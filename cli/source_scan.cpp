@@ -303,6 +303,29 @@ class Scanner {
         file_(macros.file),
         module_macros_(macros.module_macros) {}
 
+  // What `pending` makes, walked as a level of its own; true when it was
+  // expanded (made or failed), false when no macro answers it yet.
+  bool run_pending(const PendingUse& pending) {
+    MacroSite s;
+    s.first = pending.first;
+    s.name = pending.name;
+    s.bang = pending.bang;
+    s.group = pending.group;
+    s.stop = pending.stop;
+    int def = resolve(s);
+    if (def < 0) return false;
+    // Its derives were listed as unseen: the expansion says what they are.
+    for (size_t k = pending.unseen_begin; k < pending.unseen_end; ++k)
+      f_.unseen[k].derive.clear();
+    // An empty level stands for the use's place: what made it, how deep.
+    stack_.push_back(Level{pending.first, pending.first, true, std::string(),
+                           std::string(), cfg_.size(), scope_, true,
+                           pending.made, pending.depth - 1});
+    expand_use(s, def, pending.items, {});
+    walk();
+    return true;
+  }
+
   void run(TokenRange top) {
     ours_.insert(f_.our_crates.begin(), f_.our_crates.end());
     collect_renames(b_, top, ours_, names_, f_.notes);
@@ -310,6 +333,13 @@ class Scanner {
     // on its module.
     stack_.push_back(Level{top.begin, top.end, true, std::string(),
                            std::string(), cfg_.size(), scope_, true, -1, 0});
+    walk();
+    f_.macro_scope_end = scope_;
+  }
+
+ private:
+  // The levels open, walked to their ends.
+  void walk() {
     while (!stack_.empty()) {
       Level& lv = stack_.back();
       if (lv.pos >= lv.end) {
@@ -323,10 +353,8 @@ class Scanner {
       else
         token_step();
     }
-    f_.macro_scope_end = scope_;
   }
 
- private:
   // An open module (`items`) or the tokens of some other item: where its
   // contents continue and end, its name in item paths, a module's path
   // attribute, and how many predicates of `cfg_` were active before it; the
@@ -361,7 +389,7 @@ class Scanner {
   std::string file_;  // this file, as its definitions name it
   MacroSite site_;    // the last macro met
   std::function<int(const ModuleDecl&, int)> module_macros_;
-  size_t max_tokens_ = b_.size() + kMaxMadeTokens;  // the uses' budget
+  size_t max_tokens_ = f_.max_tokens;  // the uses' budget
 
   // `a::b` for the file's module and the levels open; built only for a
   // derived item, so deep nesting costs no more than the names written out.
@@ -610,12 +638,33 @@ class Scanner {
     }
     int def = s.group == kNone ? -1 : resolve(s);
     if (def < 0) {
+      size_t listed = f_.unseen.size();
       unseen_in(s.bang + 1, s.stop,
                 "inside an invocation of `" + std::string(text(b_, s.name)) +
                     "!`: the macro decides what reaches the derive");
       include_decl(s.name, s.group, s.stop);
+      bool by_crate = s.name == s.first + 3 && text(b_, s.first) == "crate";
+      bool at_root =
+          s.first == s.name && prefix_.empty() && !in_inline_module();
+      if (s.group != kNone && (by_crate || at_root)) {
+        std::vector<std::string> cfg = cfg_;
+        if (facts) cfg.insert(cfg.end(), facts->cfg.begin(), facts->cfg.end());
+        f_.pending_uses.push_back(
+            PendingUse{s.first, s.name, s.bang, s.group, s.stop, items,
+                       module_path(), std::move(cfg), made_here(),
+                       stack_.back().depth + 1, listed, f_.unseen.size()});
+      }
       return;
     }
+    std::vector<std::string> cfg;
+    if (facts) cfg = facts->cfg;
+    expand_use(s, def, items, cfg);
+  }
+
+  // A use of definition `def`: expanded, and what it made entered as the
+  // next level (or why not listed).
+  void expand_use(const MacroSite& s, int def, bool items,
+                  const std::vector<std::string>& cfg) {
     int depth = stack_.back().depth + 1;
     if (depth > kMacroRecursionLimit) {
       not_made(s, table_.defs[def],
@@ -635,8 +684,6 @@ class Scanner {
     f_.made.push_back(MadeBy{md.name, md.file, md.line,
                              outer >= 0 ? f_.made[outer].use : s.name});
     f_.macro_uses.push_back(MacroUse{TokenRange{s.first, s.stop}, x.made});
-    std::vector<std::string> cfg;
-    if (facts) cfg = facts->cfg;
     enter(x.made.begin, x.made.end, items, std::string(), std::string(), cfg,
           true, static_cast<int>(f_.made.size()) - 1, depth);
   }
@@ -1180,7 +1227,27 @@ void scan_source(std::string_view src, ScannedFile& out,
     macros = &own;
   }
   out.macros = macros->table;
+  out.macro_file = macros->file;
+  out.max_tokens = out.buf.size() + kMaxMadeTokens;
   Scanner(out, config, module, cfg, *macros).run(lexed.range);
+}
+
+void expand_pending_uses(ScannedFile& file, const CfgConfig& config) {
+  if (!file.macros) return;
+  // Each pending use gets a walk of its own, from its module and under its
+  // predicates; uses it makes that are pending in turn are tried after it.
+  for (size_t k = 0; k < file.pending_uses.size(); ++k) {
+    PendingUse pending = file.pending_uses[k];
+    MacroContext context{file.macros, -1, file.macro_file, nullptr};
+    Scanner(file, config, pending.module, pending.cfg, context)
+        .run_pending(pending);
+  }
+  file.pending_uses.clear();
+  std::vector<UnseenDerive>& u = file.unseen;
+  u.erase(
+      std::remove_if(u.begin(), u.end(),
+                     [](const UnseenDerive& d) { return d.derive.empty(); }),
+      u.end());
 }
 
 void drop_unseen_of_expanded_macros(ScannedFile& file) {

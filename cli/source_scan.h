@@ -78,6 +78,20 @@ struct MacroUse {
   TokenRange made;
 };
 
+// A use by `crate::name!` (or by its name at the crate root) that no macro
+// read so far answers: an exported one defined further on may, once the
+// whole crate is read. Where it stands, and the derives of ours among its
+// tokens listed as unseen meanwhile (`unseen`, a range of that list).
+struct PendingUse {
+  TokenIndex first, name, bang, group, stop;
+  bool items;
+  std::string module;
+  std::vector<std::string> cfg;
+  int made;  // what made it, or -1
+  int depth;
+  size_t unseen_begin, unseen_end;
+};
+
 // A derive of ours the scan saw but cannot expand, and why.
 struct UnseenDerive {
   TokenIndex at;
@@ -150,6 +164,9 @@ struct ScannedFile {
   std::vector<MacroUse> macro_uses;    // in the order they were expanded
   std::shared_ptr<MacroTable> macros;  // the crate's, shared by its files
   int macro_scope_end = -1;            // the textual scope at the file's end
+  std::vector<PendingUse> pending_uses;
+  std::string macro_file;  // the file's name in its macros' places
+  size_t max_tokens = 0;   // the buffer's size past which uses make nothing
   std::vector<IncludeDecl> includes;
   std::vector<UnknownCfgUse> unknown_cfg;
   std::vector<CfgProblem> cfg_problems;
@@ -170,6 +187,10 @@ void scan_source(std::string_view src, ScannedFile& out,
                  const std::string& module = std::string(),
                  const std::vector<std::string>& cfg = {},
                  const MacroContext* macros = nullptr);
+
+// Expands the pending uses the crate's exported macros now answer, and
+// scans what they make as `scan_source` does; the others stay listed.
+void expand_pending_uses(ScannedFile& file, const CfgConfig& config);
 
 // Drops the derives listed as unseen inside a `macro_rules!` definition
 // that has been expanded at a use: the use's items show them.

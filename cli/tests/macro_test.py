@@ -167,6 +167,13 @@ mod a { #[macro_export] macro_rules! m { ($i:ident) => { type $i = $crate::a::T;
 mod b { crate::m!(X); }
 m!(Y);""", "mod a { pub struct T ; } mod b { type X = crate : : a : : T ; } type Y = crate : : a : : T ;",
      None),
+    ("exported macros used above their definition", """
+mod a { crate::later!(X); fn f() { crate::later!(InFn); } }
+later!(Y);
+mod b { later!(NotInScope); }
+#[macro_export] macro_rules! later { ($n:ident) => { struct $n; }; }""",
+     "mod a { struct X ; fn f ( ) { struct InFn ; } } struct Y ; mod b { later ! ( NotInScope ) ; }",
+     None),
     ("other crates' macros are left as they are", """
 fn f() { println!("x"); }
 other::m!(A);""", "fn f ( ) { println ! ( \"x\" ) ; } other : : m ! ( A ) ;", None),
