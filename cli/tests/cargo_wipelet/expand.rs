@@ -130,6 +130,17 @@ impl ::wipelet::Wipelet for SessionSecret {
     }
 }
 
+// #[derive(Wipelet)] struct session::EarlyUse at keys/src/session.rs:22, made by exported_key! at keys/src/exports.rs:3
+impl ::wipelet::Wipelet for EarlyUse {
+    fn wipelet(&mut self) {
+        match self {
+            #[allow(unused_variables, unused_assignments)]
+            EarlyUse(__wipelet_field_0) => { __wipelet_field_0.wipelet() }
+            _ => {}
+        }
+    }
+}
+
 // #[derive(Wipelet)] struct session::nonce::Counter at keys/src/session/nonce.rs:2, under cfg(unix)
 impl<T> ::wipelet::Wipelet for Counter<T> where T: Wipelet {
     fn wipelet(&mut self) {

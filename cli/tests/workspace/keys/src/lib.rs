@@ -85,3 +85,4 @@ pub fn setup() {
 #[macro_use]
 mod late_macros;
 late_key!(LateKey);
+mod exports;

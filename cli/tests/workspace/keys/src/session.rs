@@ -17,3 +17,6 @@ mod inner {
 
 // The crate root's macro, in textual scope here.
 secret_type!(SessionSecret);
+
+// An exported macro of a module file read after this one.
+crate::exported_key!(EarlyUse);
