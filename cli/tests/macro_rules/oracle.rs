@@ -95,6 +95,13 @@ mod paths {
 }
 exported_alias!(AtRoot);
 
+// An exported macro used by path above its definition.
+mod forward_use {
+    crate::defined_below!(Forward);
+}
+#[macro_export]
+macro_rules! defined_below { ($n:ident) => { pub struct $n; }; }
+
 // Macros that make macros, and uses that make uses.
 mod makers {
     macro_rules! maker {
