@@ -87,43 +87,45 @@ bool learn_target(BuildConfig& config, std::string& error) {
   return true;
 }
 
+namespace {
+
+void json_strings(std::string& s, const std::vector<std::string>& items) {
+  s += '[';
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i) s += ", ";
+    json::append_string(s, items[i]);
+  }
+  s += ']';
+}
+
+// `{"package": [...], ...}`.
+void json_per_package(
+    std::string& s,
+    const std::vector<std::pair<std::string, std::vector<std::string>>>& m) {
+  s += '{';
+  for (size_t i = 0; i < m.size(); ++i) {
+    if (i) s += ", ";
+    json::append_string(s, m[i].first);
+    s += ": ";
+    json_strings(s, m[i].second);
+  }
+  s += '}';
+}
+
+}  // namespace
+
 std::string config_json(const BuildConfig& config) {
   std::string s = "{\"target\": ";
   json::append_string(s, config.triple);
   s += ", \"profile\": ";
   json::append_string(s, config.release ? "release" : "dev");
-  s += ", \"cfg\": [";
-  for (size_t i = 0; i < config.cfg.size(); ++i) {
-    if (i) s += ", ";
-    json::append_string(s, config.cfg[i]);
-  }
-  s += "], \"features\": {";
-  for (size_t i = 0; i < config.features.size(); ++i) {
-    if (i) s += ", ";
-    json::append_string(s, config.features[i].first);
-    s += ": [";
-    const auto& f = config.features[i].second;
-    for (size_t k = 0; k < f.size(); ++k) {
-      if (k) s += ", ";
-      json::append_string(s, f[k]);
-    }
-    s += ']';
-  }
-  s += "}";
+  s += ", \"cfg\": ";
+  json_strings(s, config.cfg);
+  s += ", \"features\": ";
+  json_per_package(s, config.features);
   if (config.build_scripts) {
-    s += ", \"build_script_cfg\": {";
-    for (size_t i = 0; i < config.script_cfg.size(); ++i) {
-      if (i) s += ", ";
-      json::append_string(s, config.script_cfg[i].first);
-      s += ": [";
-      const auto& c = config.script_cfg[i].second;
-      for (size_t k = 0; k < c.size(); ++k) {
-        if (k) s += ", ";
-        json::append_string(s, c[k]);
-      }
-      s += ']';
-    }
-    s += '}';
+    s += ", \"build_script_cfg\": ";
+    json_per_package(s, config.script_cfg);
   }
   s += '}';
   return s;
