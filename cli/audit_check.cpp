@@ -1,6 +1,8 @@
 #include "cli/audit_check.h"
 
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 
 #include <vector>
 
@@ -14,13 +16,49 @@ namespace {
 
 using json::Value;
 
+// A change: `FILE:LINE` and what changed.
+struct Change {
+  std::string where, what;
+};
+
 struct Changes {
-  std::vector<std::string> failing, info;
+  std::vector<Change> failing, info;
 
   void add(bool fails, const std::string& where, const std::string& what) {
-    (fails ? failing : info).push_back(where + " " + what);
+    (fails ? failing : info).push_back(Change{where, what});
   }
 };
+
+// A workflow command's value, escaped so that no file or type name can end
+// it or start another: `%`, CR and LF always, `:` and `,` in a property.
+std::string escaped(const std::string& s, bool property) {
+  std::string out;
+  for (char c : s) {
+    if (c == '%')
+      out += "%25";
+    else if (c == '\r')
+      out += "%0D";
+    else if (c == '\n')
+      out += "%0A";
+    else if (property && c == ':')
+      out += "%3A";
+    else if (property && c == ',')
+      out += "%2C";
+    else
+      out += c;
+  }
+  return out;
+}
+
+// `::error file=F,line=L::WHAT`: the place is `where` split at its last `:`.
+std::string workflow_command(const char* kind, const Change& c) {
+  size_t colon = c.where.rfind(':');
+  std::string file = c.where.substr(0, colon);
+  std::string line =
+      colon == std::string::npos ? "" : c.where.substr(colon + 1);
+  return std::string("::") + kind + " file=" + escaped(file, true) +
+         ",line=" + escaped(line, true) + "::" + escaped(c.what, false) + "\n";
+}
 
 std::string joined(const Value& list, const char* none) {
   if (list.type != Value::Type::Array) return none;
@@ -242,8 +280,18 @@ bool in_scope(const Value& t, const Inputs& in) {
 
 }  // namespace
 
+bool parse_annotate(const char* value, Annotate& out) {
+  if (strcmp(value, "github") == 0)
+    out = Annotate::Github;
+  else if (strcmp(value, "none") == 0)
+    out = Annotate::None;
+  else
+    return false;
+  return true;
+}
+
 int check_against(const std::string& baseline_path, const std::string& current,
-                  const Inputs& in) {
+                  const Inputs& in, Annotate annotate) {
   std::string text, error;
   Value was, now;
   if (!read_input(baseline_path.c_str(), text, error)) {
@@ -313,14 +361,24 @@ int check_against(const std::string& baseline_path, const std::string& current,
                     m.first + ": new, skipped");
   }
   std::string out;
-  for (const std::string& line : changes.failing) out += line + "\n";
-  for (const std::string& line : changes.info) out += "info: " + line + "\n";
+  for (const Change& c : changes.failing) out += c.where + " " + c.what + "\n";
+  for (const Change& c : changes.info)
+    out += "info: " + c.where + " " + c.what + "\n";
   if (changes.failing.empty() && changes.info.empty())
     out += "wipelet audit: no changes from " + baseline_path + "\n";
   else
     out += "wipelet audit: " + std::to_string(changes.failing.size()) +
            " change(s) fail the check, " + std::to_string(changes.info.size()) +
            " for information (baseline " + baseline_path + ")\n";
+  if (annotate == Annotate::Auto) {
+    const char* ci = getenv("GITHUB_ACTIONS");
+    annotate =
+        ci && strcmp(ci, "true") == 0 ? Annotate::Github : Annotate::None;
+  }
+  if (annotate == Annotate::Github) {
+    for (const Change& c : changes.failing) out += workflow_command("error", c);
+    for (const Change& c : changes.info) out += workflow_command("notice", c);
+  }
   fwrite(out.data(), 1, out.size(), stdout);
   return changes.failing.empty() ? 0 : 3;
 }

@@ -69,6 +69,9 @@ const char kHelp[] =
     "goes\n"
     "                         or `drop` is removed; a baseline of another\n"
     "                         workspace or configuration is an error\n"
+    "  --annotate github|none (report --check) also each change as a GitHub\n"
+    "                         workflow command, ::error or ::notice (github\n"
+    "                         by default when GITHUB_ACTIONS=true)\n"
     "  -h, --help, -V, --version\n"
     "\n"
     "Configuration (what `#[cfg]` and `#[cfg_attr]` are evaluated under):\n"
@@ -109,6 +112,7 @@ struct Options {
   std::vector<std::string> bins;
   bool plain = false, json = false;
   std::string check;
+  std::string annotate;
   std::vector<std::string> features;
   bool all_features = false, no_default_features = false;
   bool build_scripts = false;
@@ -192,6 +196,7 @@ bool parse_options(int argc, char** argv, Options& o, int& status) {
     } else if (value(a, "--bin", v)) {
       o.bins.push_back(v);
     } else if (value(a, "--check", o.check)) {
+    } else if (value(a, "--annotate", o.annotate)) {
     } else if (value(a, "--features", v) || value(a, "-F", v)) {
       o.features.push_back(v);
     } else if (value(a, "--target", o.build.target)) {
@@ -237,6 +242,11 @@ bool parse_options(int argc, char** argv, Options& o, int& status) {
     wrong = "--plain goes with expand";
   else if (o.json && !o.check.empty())
     wrong = "--json and --check do not go together";
+  else if (!o.annotate.empty() && o.check.empty())
+    wrong = "--annotate goes with --check";
+  else if (Annotate a;
+           !o.annotate.empty() && !parse_annotate(o.annotate.c_str(), a))
+    wrong = "--annotate takes github or none";
   if (wrong) {
     status = usage(wrong);
     return false;
@@ -674,7 +684,10 @@ extern "C" int wipelet_cargo_main(int argc, char** argv) {
     Inputs in;
     in.crate_mode = true;
     if (!add_targets(o, in)) return 1;
-    if (o.command == "report") return report_inputs(in, o.json, o.check);
+    Annotate annotate = Annotate::Auto;
+    if (!o.annotate.empty()) parse_annotate(o.annotate.c_str(), annotate);
+    if (o.command == "report")
+      return report_inputs(in, o.json, o.check, annotate);
     return expand_inputs(in, o.plain ? Layout::Plain : Layout::Auto);
   } catch (const std::bad_alloc&) {
     fputs("cargo-wipelet: out of memory\n", stderr);

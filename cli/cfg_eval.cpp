@@ -29,6 +29,17 @@ class PredicateReader {
   // One predicate from `p`, which must end at `end` or a `,`; returns the
   // index past it, kNone after an error.
   TokenIndex predicate(TokenIndex p, TokenIndex end, bool& value, int depth) {
+    if (p < end && b_[p].kind == TokenKind::Group &&
+        b_[p].delim == Delimiter::None) {
+      // A macro's `meta` fragment, handed on in an invisible group.
+      if (depth >= kMaxCfgNesting)
+        return fail(p, "cfg predicate nested too deeply");
+      TokenIndex inner_end = b_[p].end;
+      TokenIndex past = predicate(p + 1, inner_end, value, depth + 1);
+      if (past == kNone) return kNone;
+      if (past != inner_end) return fail(past, "expected 1 cfg-pattern");
+      return inner_end;
+    }
     if (p >= end || b_[p].kind != TokenKind::Ident)
       return fail(p < end ? p : end, "expected a cfg predicate");
     std::string_view word = tok_text(b_, p);
@@ -74,7 +85,9 @@ class PredicateReader {
 
   // `name = "value"` at `p`.
   TokenIndex name_value(TokenIndex p, TokenIndex end, bool& value) {
-    TokenIndex lit = p + 2;
+    TokenIndex at = p + 2;
+    // A macro's literal or expression fragment stands for its one token.
+    TokenIndex lit = at < end ? b_.single_token(at) : at;
     std::string v;
     if (lit >= end || b_[lit].kind != TokenKind::Literal ||
         !string_literal_value(tok_text(b_, lit), v))
@@ -84,7 +97,7 @@ class PredicateReader {
     std::string name(word.substr(0, 2) == "r#" ? word.substr(2) : word);
     value = config_.values.count({name, v}) != 0;
     note(p, name, v);
-    return lit + 1;
+    return b_.next(at);
   }
 
   // `all(...)`, `any(...)` or `not(...)` at `p`.

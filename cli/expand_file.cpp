@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 
 #include "cli/cli_io.h"
 #include "cli/expansion.h"
@@ -124,7 +126,8 @@ std::string shown(const std::string& path, const std::string& root) {
 // is not text, or does not lex.
 SourceUnit* load(Inputs& in, const char* path, const std::string& name,
                  const std::string& module, const std::vector<std::string>& cfg,
-                 const ReadSettings& settings) {
+                 const ReadSettings& settings,
+                 MacroContext macros = MacroContext()) {
   std::string text, error;
   if (!read_input(path, text, error)) {
     fprintf(stderr, "%s: cannot read %s: %s\n", program_name, name.c_str(),
@@ -143,12 +146,17 @@ SourceUnit* load(Inputs& in, const char* path, const std::string& name,
   unit->target = settings.target;
   unit->scan.edition = settings.edition;
   unit->scan.our_crates = settings.our_crates;
-  scan_source(text, unit->scan, settings.config, module, cfg);
+  if (!macros.table) macros.table = std::make_shared<MacroTable>();
+  macros.file = name;
+  scan_source(text, unit->scan, settings.config, module, cfg, &macros);
   if (!unit->scan.lexed) {
     const SourcePos& e = unit->scan.lex_error;
     add_error(in, name, SourcePos{e.line, e.column + 1}, kLexErrorMessage, 2);
     return nullptr;
   }
+  // A file given by name is a crate of its own: its exported macros are all
+  // known by now.
+  if (!in.crate_mode) expand_pending_uses(unit->scan, settings.config);
   for (const CfgProblem& p : unit->scan.cfg_problems)
     add_error(in, name, token_position(unit->scan, p.at), p.message, 2);
   if (unit->scan.items.empty() && unit->scan.unseen.empty()) {
@@ -169,7 +177,41 @@ struct ModuleFile {
   std::string module;
   std::vector<std::string> cfg;    // the predicates its `mod` stands under
   std::vector<std::string> chain;  // real paths of the files declaring it
+  int macro_scope = -1;            // the macros in textual scope at its `mod`
 };
+
+ModuleFile module_file_at(const std::string& path, bool owns_dir);
+
+// Where the file of `m`, declared in the file `mf`, is (path empty when
+// none is there): its module path in `module`, the places looked at in
+// `tried`.
+ModuleFile module_file_of(const ModuleFile& mf, const ModuleDecl& m,
+                          std::string& module,
+                          std::vector<std::string>& tried) {
+  std::string dir = mf.base;
+  module = mf.module;
+  for (const auto& e : m.enclosing) {
+    dir = join(dir, e.second.empty() ? e.first : e.second);
+    module += (module.empty() ? "" : "::") + e.first;
+  }
+  if (m.in_block) module = m.block_path;
+  module += (module.empty() ? "" : "::") + m.name;
+  ModuleFile next;
+  if (!m.path_attr.empty()) {
+    std::string p = join(m.enclosing.empty() ? mf.file_dir : dir, m.path_attr);
+    tried.push_back(p);
+    if (is_file(p)) next = module_file_at(p, true);
+  } else {
+    std::string flat = join(dir, m.name + ".rs");
+    std::string nested = join(dir, m.name + "/mod.rs");
+    tried = {flat, nested};
+    if (is_file(flat))
+      next = module_file_at(flat, false);
+    else if (is_file(nested))
+      next = module_file_at(nested, true);
+  }
+  return next;
+}
 
 // A module file found at `path`: a crate root, `mod.rs` or `#[path]` file
 // (`owns_dir`) has its children beside it, any other in a folder named
@@ -225,14 +267,60 @@ void add_path(Inputs& in, const char* path) {
 void add_crate_target(Inputs& in, const std::string& root,
                       const ReadSettings& settings) {
   std::vector<ModuleFile> pending{module_file_at(real_path(root), true)};
+  auto macros = std::make_shared<MacroTable>();  // the target's
+  size_t first_file = in.files.size();
+  // `#[macro_use] mod NAME;` files, read while the file declaring them is
+  // (its later items see their macros), by real path; their own module
+  // declarations are followed when the walk comes to them.
+  std::map<std::string, SourceUnit*> read_early;
+  const ModuleFile* reading = nullptr;  // the file being read
+  std::function<int(const ModuleDecl&, int)> module_macros =
+      [&](const ModuleDecl& m, int scope) {
+        if (m.in_block && m.path_attr.empty()) return scope;
+        std::string module;
+        std::vector<std::string> tried;
+        ModuleFile next = module_file_of(*reading, m, module, tried);
+        if (next.path.empty()) return scope;  // reported when followed
+        std::string real = real_path(next.path);
+        for (const std::string& c : reading->chain)
+          if (c == real) return scope;
+        auto early = read_early.find(real);
+        if (early != read_early.end())
+          return early->second ? early->second->scan.macro_scope_end : scope;
+        if (in.loaded.count(real)) return scope;
+        in.loaded.insert(real);
+        next.module = module;
+        next.cfg = m.cfg;
+        next.chain = reading->chain;
+        next.chain.push_back(real_path(reading->path));
+        const ModuleFile* outer = reading;
+        reading = &next;
+        std::string name = shown(next.path, in.root);
+        SourceUnit* unit =
+            load(in, next.path.c_str(), name, next.module, next.cfg, settings,
+                 MacroContext{macros, scope, name, module_macros});
+        reading = outer;
+        read_early[real] = unit;
+        return unit ? unit->scan.macro_scope_end : scope;
+      };
   while (!pending.empty()) {
     ModuleFile mf = std::move(pending.back());
     pending.pop_back();
     std::string real = real_path(mf.path);
-    if (!in.loaded.insert(real).second) continue;
+    SourceUnit* unit = nullptr;
+    if (!in.loaded.insert(real).second) {
+      auto early = read_early.find(real);
+      if (early == read_early.end() || !early->second) continue;
+      unit = early->second;  // its declarations are followed now
+      early->second = nullptr;
+    }
     std::string name = shown(mf.path, in.root);
-    SourceUnit* unit =
-        load(in, mf.path.c_str(), name, mf.module, mf.cfg, settings);
+    if (!unit) {
+      reading = &mf;
+      unit = load(in, mf.path.c_str(), name, mf.module, mf.cfg, settings,
+                  MacroContext{macros, mf.macro_scope, name, module_macros});
+      reading = nullptr;
+    }
     if (!unit) continue;
     std::vector<std::string> chain = mf.chain;
     chain.push_back(real);
@@ -263,13 +351,6 @@ void add_crate_target(Inputs& in, const std::string& root,
       found.push_back(std::move(next));
     }
     for (const ModuleDecl& m : unit->scan.modules) {
-      std::string dir = mf.base, module = mf.module;
-      for (const auto& e : m.enclosing) {
-        dir = join(dir, e.second.empty() ? e.first : e.second);
-        module += (module.empty() ? "" : "::") + e.first;
-      }
-      if (m.in_block) module = m.block_path;
-      module += (module.empty() ? "" : "::") + m.name;
       SourcePos at = token_position(unit->scan, m.ident);
       if (m.in_block && m.path_attr.empty()) {
         add_error(in, name, at,
@@ -278,22 +359,9 @@ void add_crate_target(Inputs& in, const std::string& root,
                   1);
         continue;
       }
+      std::string module;
       std::vector<std::string> tried;
-      ModuleFile next;
-      if (!m.path_attr.empty()) {
-        std::string p =
-            join(m.enclosing.empty() ? mf.file_dir : dir, m.path_attr);
-        tried.push_back(p);
-        if (is_file(p)) next = module_file_at(p, true);
-      } else {
-        std::string flat = join(dir, m.name + ".rs");
-        std::string nested = join(dir, m.name + "/mod.rs");
-        tried = {flat, nested};
-        if (is_file(flat))
-          next = module_file_at(flat, false);
-        else if (is_file(nested))
-          next = module_file_at(nested, true);
-      }
+      ModuleFile next = module_file_of(mf, m, module, tried);
       if (next.path.empty() && !m.undecided.empty()) {
         // Which file is read depends on what the build sets: not an error
         // of the crate, a file the audit cannot see.
@@ -331,14 +399,19 @@ void add_crate_target(Inputs& in, const std::string& root,
       next.module = module;
       next.cfg = m.cfg;
       next.chain = chain;
+      next.macro_scope = m.macro_scope;
       found.push_back(std::move(next));
     }
     for (size_t k = found.size(); k-- > 0;)
       pending.push_back(std::move(found[k]));
   }
+  // Uses of exported macros defined further on, now that all are known.
+  for (size_t f = first_file; f < in.files.size(); ++f)
+    expand_pending_uses(in.files[f]->scan, settings.config);
 }
 
 void prune_notes(Inputs& in) {
+  for (const auto& u : in.files) drop_unseen_of_expanded_macros(u->scan);
   for (const auto& u : in.files)
     for (const ImportNote& n : u->scan.notes)
       if (n.kind == ImportNote::Kind::Rename) return;
@@ -414,12 +487,12 @@ DeriveResult run_item_derive(const ScannedFile& file, const ScannedItem& item,
 
 int expand_inputs(Inputs& in, Layout layout) {
   std::string rustfmt = layout == Layout::Auto ? find_rustfmt() : "";
-  bool printed = false;
   prune_notes(in);
+  // Comment and tokens of each expansion, in source order, by file.
+  std::vector<std::vector<std::pair<std::string, std::string>>> by_file;
   for (const auto& unit : in.files) {
     const ScannedFile& file = unit->scan;
     const std::string& name = unit->name;
-    // Comment and tokens of each expansion, in source order.
     std::vector<std::pair<std::string, std::string>> chunks;
     for (const ScannedItem& item : file.items) {
       for (size_t k = 0; k < item.derives.size(); ++k) {
@@ -429,7 +502,7 @@ int expand_inputs(Inputs& in, Layout layout) {
           continue;
         }
         const DeriveUse& d = item.derives[k];
-        SourcePos line = token_position(file, item.ident);
+        SourcePos line = item_position(file, item);
         std::string comment = "// #[derive(";
         comment += derive_name(d.derive);
         comment += ")] ";
@@ -437,6 +510,8 @@ int expand_inputs(Inputs& in, Layout layout) {
         comment += ' ';
         comment += item_path(file, item);
         comment += " at " + name + ":" + std::to_string(line.line);
+        if (item.made >= 0)
+          comment += ", made by " + made_label(file, item, name);
         if (!d.name.empty()) comment += ", written `" + d.name + "`";
         if (!d.cfg_attr.empty())
           comment += ", under cfg_attr(" + d.cfg_attr + ")";
@@ -462,24 +537,34 @@ int expand_inputs(Inputs& in, Layout layout) {
               name.c_str(), p.line, p.column, u.name.c_str(), u.what.c_str(),
               u.name.c_str());
     }
-    if (chunks.empty()) continue;
-    std::string text;
-    bool formatted = false;
-    if (!rustfmt.empty()) {
+    if (!chunks.empty()) by_file.push_back(std::move(chunks));
+  }
+  // rustfmt once for all files: a child process per file costs more than
+  // the formatting.
+  std::vector<std::string> texts;
+  std::vector<bool> formatted(by_file.size(), false);
+  if (!rustfmt.empty()) {
+    std::vector<std::string> sources;
+    for (const auto& chunks : by_file) {
       std::string source;
       for (const auto& c : chunks) source += c.first + "\n" + c.second + "\n\n";
-      formatted = run_rustfmt(rustfmt, source, text);
+      sources.push_back(std::move(source));
     }
-    if (!formatted) {
+    run_rustfmt_each(rustfmt, sources, texts, formatted);
+  }
+  texts.resize(by_file.size());
+  for (size_t f = 0; f < by_file.size(); ++f) {
+    std::string& text = texts[f];
+    if (!formatted[f]) {
+      const auto& chunks = by_file[f];
       text.clear();
       for (size_t i = 0; i < chunks.size(); ++i) {
         if (i > 0) text += '\n';
         text += chunks[i].first + "\n" + plain_layout(chunks[i].second);
       }
     }
-    if (printed) fputc('\n', stdout);
+    if (f > 0) fputc('\n', stdout);
     fwrite(text.data(), 1, text.size(), stdout);
-    printed = true;
   }
   note_when_no_derives(in);
   return in.status;

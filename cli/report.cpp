@@ -38,6 +38,9 @@ struct TypeRow {
   std::string kind;  // struct, enum
   std::string name;
   std::vector<std::string> cfg;
+  std::string made;  // `make_key! at lib.rs:50` for a made type
+  std::string made_macro, made_file;
+  uint32_t made_line = 0;
   std::vector<DeriveUse> uses;
   std::vector<std::string> derives;
   bool wipelet = false;  // options and bounds below are read
@@ -110,7 +113,14 @@ bool describe(Inputs& in, const SourceUnit& unit, const ScannedItem& item,
   row.package = unit.package;
   row.target = unit.target;
   row.file = unit.name;
-  row.line = token_position(file, item.ident).line;
+  row.line = item_position(file, item).line;
+  if (item.made >= 0) {
+    const MadeBy& m = file.made[static_cast<size_t>(item.made)];
+    row.made = made_label(file, item, unit.name);
+    row.made_macro = m.macro;
+    row.made_file = m.file;
+    row.made_line = m.line;
+  }
   row.kind = std::string(file.buf.text_of(item.keyword));
   row.name = item_path(file, item);
   row.cfg = item.cfg;
@@ -249,8 +259,9 @@ void print_markdown(const Inputs& in, const std::vector<TypeRow>& types,
     Table derived(
         {"location", "type", "derives", "options", "inferred bounds"});
     for (const TypeRow& t : types) {
-      std::vector<std::string> r{location(t.file, t.line), type_cell(t),
-                                 derives_cell(t)};
+      std::string at = location(t.file, t.line);
+      if (!t.made.empty()) at += " (" + t.made + ")";
+      std::vector<std::string> r{at, type_cell(t), derives_cell(t)};
       if (!t.wipelet) {
         r.push_back("not read by `WipeletOnDrop`");
         r.push_back("none: the item's generics as declared");
@@ -413,7 +424,15 @@ void json_type(std::string& s, const TypeRow& t) {
   }
   s += "\"file\": ";
   json::append_string(s, t.file);
-  s += ", \"line\": " + std::to_string(t.line) + ", \"kind\": ";
+  s += ", \"line\": " + std::to_string(t.line);
+  if (!t.made_macro.empty()) {
+    s += ", \"made_by\": {\"macro\": ";
+    json::append_string(s, t.made_macro);
+    s += ", \"file\": ";
+    json::append_string(s, t.made_file);
+    s += ", \"line\": " + std::to_string(t.made_line) + "}";
+  }
+  s += ", \"kind\": ";
   json::append_string(s, t.kind);
   s += ", \"name\": ";
   json::append_string(s, t.name);
@@ -531,7 +550,8 @@ std::string json_report(const Inputs& in, const std::vector<TypeRow>& types,
 
 }  // namespace
 
-int report_inputs(Inputs& in, bool json, const std::string& baseline) {
+int report_inputs(Inputs& in, bool json, const std::string& baseline,
+                  Annotate annotate) {
   std::vector<TypeRow> types;
   Places places;
   std::vector<PlaceRow>& unseen = places.unseen;
@@ -560,7 +580,8 @@ int report_inputs(Inputs& in, bool json, const std::string& baseline) {
   }
   note_when_no_derives(in);
   if (!baseline.empty()) {
-    int changed = check_against(baseline, json_report(in, types, places), in);
+    int changed =
+        check_against(baseline, json_report(in, types, places), in, annotate);
     if (changed == 1) return 1;
     if (in.status != 0) return in.status;
     return changed;

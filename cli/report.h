@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "cli/audit_check.h"
 #include "cli/expand_file.h"
 
 namespace wl {
@@ -14,7 +15,8 @@ namespace cli {
 // JSON report written before), the changes from it instead, one line each;
 // status 3 when one of them fails the check. Otherwise the status of the
 // inputs.
-int report_inputs(Inputs& in, bool json, const std::string& baseline);
+int report_inputs(Inputs& in, bool json, const std::string& baseline,
+                  Annotate annotate = Annotate::Auto);
 
 }  // namespace cli
 }  // namespace wl

@@ -31,6 +31,10 @@ bool spaced_keyword(std::string_view w) {
 
 class Layout {
  public:
+  // `one_line`: everything on one line, as the compiler prints a type in
+  // its messages: blocks as `{ a; b }`, closures' parameters as `|x: u8|`.
+  explicit Layout(bool one_line) : one_line_(one_line) {}
+
   std::string out;
 
   void leaf(const TokenBuffer& b, TokenIndex i) {
@@ -45,6 +49,16 @@ class Layout {
     cur.arrow = cur.c == '>' && prev_.c == '=' && prev_.joint;
     if (cur.c == '&' || cur.c == '*' || cur.c == '-' || cur.c == '!')
       cur.prefix = prefix_position();
+    if (one_line_ && cur.c == '|' && !cur.joint) {
+      if (closure_params_ && closure_depth_ == stack_.size()) {
+        cur.closure_close = true;  // glued to the last parameter
+        closure_params_ = false;
+      } else if (!prev_.joint && (prefix_position() || prev_.word == "move")) {
+        cur.closure_open = true;  // glued to the first parameter
+        closure_params_ = true;
+        closure_depth_ = stack_.size();
+      }
+    }
     if (cur.c == '<' && !prev_.joint) {
       angles_.push_back(prev_.word == "impl" || prev_.word == "for");
     } else if (cur.c == '>' && !prev_.joint && !angles_.empty()) {
@@ -81,7 +95,7 @@ class Layout {
       prev_.kind = TokenKind::Group;
       prev_.close = d;
       newline_ = true;
-    } else if (inline_brace) {
+    } else if (inline_brace || one_line_) {
       out += '{';
       o.shape = Shape::Inline;
     } else {
@@ -132,9 +146,11 @@ class Layout {
     bool path_sep = false;  // the second `:` of `::`
     bool prefix = false;    // a unary `&`, `*`, `-` or `!`
     bool start = false;
-    bool inline_close = false;  // `}` of a one-line brace group
-    bool arrow = false;         // the `>` of `=>`
-    bool spaced_gt = false;     // `>` closing `impl<...>` or `for<...>`
+    bool inline_close = false;   // `}` of a one-line brace group
+    bool arrow = false;          // the `>` of `=>`
+    bool spaced_gt = false;      // `>` closing `impl<...>` or `for<...>`
+    bool closure_open = false;   // `|` before a closure's parameters
+    bool closure_close = false;  // and after them
     char c = 0;
     std::string_view word;
   };
@@ -152,6 +168,9 @@ class Layout {
   Prev prev_ = start_prev();
   int indent_ = 0;
   bool newline_ = false;
+  bool one_line_;
+  bool closure_params_ = false;  // between a closure's two `|`
+  size_t closure_depth_ = 0;     // the groups open at its first `|`
 
   static Prev start_prev() {
     Prev p;
@@ -181,7 +200,8 @@ class Layout {
       return true;
     if (cur.close == Delimiter::Parenthesis || cur.close == Delimiter::Bracket)
       return true;
-    if (p.joint || p.path_sep || p.prefix) return true;
+    if (p.joint || p.path_sep || p.prefix || p.closure_open) return true;
+    if (cur.closure_close) return true;
     if (p.c == '#' || p.c == '.' || p.c == '<') return true;
     if (cur.c == ',' || cur.c == ';' || cur.c == '.' || cur.c == '?')
       return true;
@@ -197,6 +217,8 @@ class Layout {
       return p.kind == TokenKind::Ident &&
              (!spaced_keyword(p.word) || p.word == "impl" || p.word == "for");
     if (cur.c == '>') return true;
+    if (one_line_ && cur.open == Delimiter::Parenthesis && p.word == "fn")
+      return true;  // a function pointer type, `fn(u8)`
     if (cur.open == Delimiter::Parenthesis || cur.open == Delimiter::Bracket)
       return ident_before || p.c == '!' || p.c == '>' ||
              p.close == Delimiter::Parenthesis || p.close == Delimiter::Bracket;
@@ -204,6 +226,7 @@ class Layout {
   }
 
   void separate(const Prev& cur) {
+    if (one_line_) newline_ = false;
     bool continues = cur.c == ',' || cur.c == ';' || cur.c == '.' ||
                      cur.c == '?' || cur.close == Delimiter::Parenthesis ||
                      cur.close == Delimiter::Bracket;
@@ -230,13 +253,12 @@ bool inline_brace(const TokenBuffer& b, TokenIndex g) {
   return true;
 }
 
-}  // namespace
-
-std::string plain_layout(std::string_view tokens) {
+// The layout of `tokens`, over lines or on one.
+std::string layout(std::string_view tokens, bool one_line) {
   TokenBuffer b;
   LexResult lexed = lex(tokens, b, LexOptions{});
   if (!lexed.ok) return std::string(tokens);
-  Layout w;
+  Layout w(one_line);
   wl::Vec<TokenIndex> ends;  // the open groups' ends
   TokenIndex prev = kNone;
   for (TokenIndex i = lexed.range.begin; i < lexed.range.end; ++i) {
@@ -264,12 +286,16 @@ std::string plain_layout(std::string_view tokens) {
   return w.out;
 }
 
+}  // namespace
+
+std::string plain_layout(std::string_view tokens) {
+  return layout(tokens, false);
+}
+
 std::string one_line(const TokenBuffer& b, TokenIndex begin, TokenIndex end) {
   Text t = render_tokens(b, TokenRange{begin, end});
-  std::string s = plain_layout(std::string_view(t.data(), t.size()));
+  std::string s = layout(std::string_view(t.data(), t.size()), true);
   while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-  for (char& c : s)
-    if (c == '\n') c = ' ';
   return s;
 }
 
@@ -306,6 +332,45 @@ bool run_rustfmt(const std::string& rustfmt, const std::string& source,
                         true, out, error);
   fclose(in);
   return ok && !out.empty();
+}
+
+void run_rustfmt_each(const std::string& rustfmt,
+                      const std::vector<std::string>& sources,
+                      std::vector<std::string>& outs, std::vector<bool>& ok) {
+  outs.assign(sources.size(), std::string());
+  ok.assign(sources.size(), false);
+  // A child process costs more than formatting a file's expansions: the
+  // sources go in as one, each after a marker comment, which rustfmt keeps
+  // on a line of its own, and come out split at the markers.
+  const std::string marker = "// wipelet-expand: source ";
+  std::string all, out;
+  for (size_t i = 0; i < sources.size(); ++i)
+    all += marker + std::to_string(i) + "\n" + sources[i] + "\n";
+  bool split = sources.size() > 1 && run_rustfmt(rustfmt, all, out);
+  size_t at = split ? out.find(marker + "0\n") : std::string::npos;
+  for (size_t i = 0; split && i < sources.size(); ++i) {
+    std::string head = marker + std::to_string(i) + "\n";
+    if (at == std::string::npos || out.compare(at, head.size(), head) != 0) {
+      split = false;
+      break;
+    }
+    size_t begin = at + head.size();
+    at = i + 1 < sources.size()
+             ? out.find("\n" + marker + std::to_string(i + 1) + "\n", begin)
+             : out.size();
+    if (at == std::string::npos) {
+      split = false;
+      break;
+    }
+    std::string text = out.substr(begin, at - begin);
+    if (at < out.size()) ++at;  // onto the next marker
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    outs[i] = text + "\n";
+    ok[i] = true;
+  }
+  if (split) return;
+  for (size_t i = 0; i < sources.size(); ++i)
+    ok[i] = run_rustfmt(rustfmt, sources[i], outs[i]);
 }
 
 }  // namespace cli

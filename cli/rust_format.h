@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/lex/token.h"
 
@@ -25,6 +26,13 @@ std::string find_rustfmt();
 // false when it cannot be run or fails.
 bool run_rustfmt(const std::string& rustfmt, const std::string& source,
                  std::string& out);
+
+// `run_rustfmt` over several sources with one child process: each output
+// is what a run of its own gives. A source rustfmt fails on (then every
+// source is run on its own) gets `ok[i]` false.
+void run_rustfmt_each(const std::string& rustfmt,
+                      const std::vector<std::string>& sources,
+                      std::vector<std::string>& outs, std::vector<bool>& ok);
 
 }  // namespace cli
 }  // namespace wl

@@ -3,12 +3,17 @@
 // group outside angle brackets). Modules are entered, and so are the tokens
 // of every other item (function, impl and trait bodies, blocks of `const`
 // items), where items are looked for among statements and expressions; all
-// on an explicit stack, so nesting costs no native stack. Macro definitions
-// and invocations are searched for our derives, which are listed as unseen.
+// on an explicit stack, so nesting costs no native stack. A use of one of
+// the crate's own macros is expanded where the scan meets it, and what it
+// makes is walked next as a level of its own, so the macros it defines stay
+// in scope after it, as the compiler has them. Other macros' invocations,
+// and definitions never used, are searched for our derives, which are
+// listed as unseen.
 #include "cli/source_scan.h"
 
 #include <string.h>
 
+#include <algorithm>
 #include <set>
 
 #include "cli/rust_format.h"
@@ -100,9 +105,21 @@ TokenIndex derive_list(const TokenBuffer& b, TokenRange contents) {
   return attr_list(b, contents, "derive");
 }
 
-// The contents of the attribute whose `#` is at `hash`.
+// `NAME` as an attribute's whole contents.
+bool attr_word(const TokenBuffer& b, TokenRange contents,
+               std::string_view name) {
+  return is_ident(b, contents.begin, contents.end, name) &&
+         contents.begin + 1 == contents.end;
+}
+
+// The contents of the attribute whose `#` is at `hash`; for `#[$m]`, a
+// macro's `meta` fragment, those inside its invisible group.
 TokenRange attr_contents(const TokenBuffer& b, TokenIndex hash) {
-  return TokenRange{hash + 2, b[hash + 1].end};
+  TokenRange r{hash + 2, b[hash + 1].end};
+  while (r.begin < r.end && b[r.begin].kind == TokenKind::Group &&
+         b[r.begin].delim == Delimiter::None && b[r.begin].end == r.end)
+    r = TokenRange{r.begin + 1, r.end};
+  return r;
 }
 
 // The literal of `path = "..."` as an attribute's contents, or kNone.
@@ -227,11 +244,12 @@ void collect_renames(const TokenBuffer& b, TokenRange all,
       if (!d) continue;
       std::string alias(bare(text(b, i + 2)));
       std::string from(text(b, i));
-      names.names.emplace_back(alias, *d);
+      Derive derive = *d;  // `d` points into the list the next line grows
+      names.names.emplace_back(alias, derive);
       notes.push_back(
           ImportNote{ImportNote::Kind::Rename, i + 2,
                      "`" + from + " as " + alias + "` renames the derive `" +
-                         derive_name(*d) + "`: `derive(" + alias +
+                         derive_name(derive) + "`: `derive(" + alias +
                          ")` is followed in this file, not in the files that "
                          "import it from here"});
     }
@@ -239,7 +257,17 @@ void collect_renames(const TokenBuffer& b, TokenRange all,
 }
 
 // What one item turned out to be.
-enum class ItemKind { Type, ModuleBody, ModuleFile, Macro, Use, Other };
+// Fragment: a macro's `item` or `stmt` fragment, an invisible group whose
+// item is read where the group stands.
+enum class ItemKind {
+  Type,
+  ModuleBody,
+  ModuleFile,
+  Macro,
+  Use,
+  Fragment,
+  Other
+};
 
 struct ItemFacts {
   ItemKind kind = ItemKind::Other;
@@ -249,23 +277,74 @@ struct ItemFacts {
   std::string path_attr;
   bool gone = false;  // under a false `cfg`: the compiler never sees it
   std::vector<std::string> undecided;  // cfg names read the build may set
+  bool macro_use = false;     // `#[macro_use]`: a module's macros outlive it
+  bool macro_export = false;  // `#[macro_export]` on a `macro_rules!`
+};
+
+// A macro's invocation or `macro_rules!` definition: its path, the `!`, the
+// name it defines, its group (kNone for `name! x`) and its end.
+struct MacroSite {
+  bool rules = false;
+  TokenIndex first = kNone, name = kNone, bang = kNone, defined = kNone,
+             group = kNone, stop = kNone;
 };
 
 class Scanner {
  public:
   Scanner(ScannedFile& f, const CfgConfig& config, const std::string& module,
-          const std::vector<std::string>& cfg)
-      : f_(f), b_(f.buf), config_(config), prefix_(module), cfg_(cfg) {}
+          const std::vector<std::string>& cfg, const MacroContext& macros)
+      : f_(f),
+        b_(f.buf),
+        config_(config),
+        prefix_(module),
+        cfg_(cfg),
+        table_(*macros.table),
+        scope_(macros.scope),
+        file_(macros.file),
+        module_macros_(macros.module_macros) {}
+
+  // What `pending` makes, walked as a level of its own; true when it was
+  // expanded (made or failed), false when no macro answers it yet.
+  bool run_pending(const PendingUse& pending) {
+    MacroSite s;
+    s.first = pending.first;
+    s.name = pending.name;
+    s.bang = pending.bang;
+    s.group = pending.group;
+    s.stop = pending.stop;
+    int def = resolve(s);
+    if (def < 0) return false;
+    // Its derives were listed as unseen: the expansion says what they are.
+    for (size_t k = pending.unseen_begin; k < pending.unseen_end; ++k)
+      f_.unseen[k].derive.clear();
+    // An empty level stands for the use's place: what made it, how deep.
+    stack_.push_back(Level{pending.first, pending.first, true, std::string(),
+                           std::string(), cfg_.size(), scope_, true,
+                           pending.made, pending.depth - 1});
+    expand_use(s, def, pending.items, {});
+    walk();
+    return true;
+  }
 
   void run(TokenRange top) {
     ours_.insert(f_.our_crates.begin(), f_.our_crates.end());
     collect_renames(b_, top, ours_, names_, f_.notes);
+    // The file's own macros stay in scope at its end, for a `#[macro_use]`
+    // on its module.
     stack_.push_back(Level{top.begin, top.end, true, std::string(),
-                           std::string(), cfg_.size()});
+                           std::string(), cfg_.size(), scope_, true, -1, 0});
+    walk();
+    f_.macro_scope_end = scope_;
+  }
+
+ private:
+  // The levels open, walked to their ends.
+  void walk() {
     while (!stack_.empty()) {
       Level& lv = stack_.back();
       if (lv.pos >= lv.end) {
         cfg_.resize(lv.cfg_mark);
+        if (!lv.keep_macros) scope_ = lv.macro_mark;
         stack_.pop_back();
         continue;
       }
@@ -276,16 +355,26 @@ class Scanner {
     }
   }
 
- private:
   // An open module (`items`) or the tokens of some other item: where its
   // contents continue and end, its name in item paths, a module's path
-  // attribute, and how many predicates of `cfg_` were active before it.
+  // attribute, and how many predicates of `cfg_` were active before it; the
+  // macro scope before it, and whether the macros defined in it stay in
+  // scope after it (`#[macro_use]` modules, what a macro made); what made
+  // it (index into `f_.made`) and how many uses deep that is.
   struct Level {
     TokenIndex pos, end;
     bool items;
     std::string name;
     std::string path_attr;
     size_t cfg_mark;
+    int macro_mark;
+    bool keep_macros;
+    int made;
+    int depth;
+    // A macro's item fragment: the attributes written before it in the
+    // rules, which are its item's (and the derives among them).
+    std::vector<ItemAttr> carried_attrs = {};
+    std::vector<DeriveUse> carried_derives = {};
   };
   ScannedFile& f_;
   const TokenBuffer& b_;
@@ -295,6 +384,12 @@ class Scanner {
   std::vector<Level> stack_;      // innermost last
   DeriveNames names_;
   std::set<std::string> ours_;  // path roots that stay with our derives
+  MacroTable& table_;
+  int scope_;         // the macros in textual scope here
+  std::string file_;  // this file, as its definitions name it
+  MacroSite site_;    // the last macro met
+  std::function<int(const ModuleDecl&, int)> module_macros_;
+  size_t max_tokens_ = f_.max_tokens;  // the uses' budget
 
   // `a::b` for the file's module and the levels open; built only for a
   // derived item, so deep nesting costs no more than the names written out.
@@ -394,6 +489,10 @@ class Scanner {
         }
       } else if ((list = path_attr(b_, r)) != kNone) {
         facts.path_attr = string_value(text(b_, list));
+      } else if (attr_word(b_, r, "macro_use")) {
+        facts.macro_use = true;
+      } else if (attr_word(b_, r, "macro_export")) {
+        facts.macro_export = true;
       }
     }
   }
@@ -413,8 +512,9 @@ class Scanner {
   }
 
   // Our derives inside the tokens [begin, end) of a macro definition or
-  // invocation, listed as unseen with `reason`.
-  void unseen_in(TokenIndex begin, TokenIndex end, const std::string& reason) {
+  // invocation, listed as unseen with `reason`; `def` for a definition's.
+  void unseen_in(TokenIndex begin, TokenIndex end, const std::string& reason,
+                 int def = -1) {
     for (TokenIndex i = begin; i < end; ++i) {
       if (!is_ident(b_, i, end, "derive") ||
           !is_group(b_, i + 1, end, Delimiter::Parenthesis))
@@ -424,35 +524,168 @@ class Scanner {
         if (b_[q].kind == TokenKind::Ident && names_.find(text(b_, q)) &&
             !is_path_sep(b_, q + 1, list_end))
           f_.unseen.push_back(
-              UnseenDerive{q, std::string(text(b_, q)), reason});
+              UnseenDerive{q, std::string(text(b_, q)), reason, def});
       // A `derive(...)` within the list is searched once, as part of it.
       i = list_end - 1;
     }
   }
 
-  // A macro invocation or `macro_rules!` definition whose `!` is at `bang`
-  // and whose name's last word is `name`: its end.
-  TokenIndex macro(TokenIndex name, TokenIndex bang, TokenIndex end,
-                   bool listed = true) {
+  // A macro invocation or `macro_rules!` definition whose path starts at
+  // `first`, whose `!` is at `bang` and whose name's last word is `name`:
+  // its end. What it is goes to `site_`, for `macro_site`.
+  TokenIndex macro(TokenIndex first, TokenIndex name, TokenIndex bang,
+                   TokenIndex end) {
     TokenIndex q = bang + 1;
-    bool rules = text(b_, name) == "macro_rules";
-    TokenIndex defined = kNone;
-    if (is_any_ident(b_, q, end)) defined = q++;
-    TokenIndex stop = is_group(b_, q, end, Delimiter::Brace)
-                          ? b_.next(q)
-                          : to_end(b_, q, end, false);
-    std::string reason =
-        rules && defined != kNone
-            ? "inside the `macro_rules!` definition `" +
-                  std::string(text(b_, defined)) +
-                  "`: what it derives depends on each use of the macro"
-            : "inside an invocation of `" + std::string(text(b_, name)) +
-                  "!`: the macro decides what reaches the derive";
-    if (listed) {
-      unseen_in(bang + 1, stop, reason);
-      include_decl(name, q, stop);
+    site_ = MacroSite();
+    site_.rules = text(b_, name) == "macro_rules";
+    site_.first = first;
+    site_.name = name;
+    site_.bang = bang;
+    if (is_any_ident(b_, q, end)) site_.defined = q++;
+    if (is_any_group(b_, q, end)) site_.group = q;
+    site_.stop = is_group(b_, q, end, Delimiter::Brace)
+                     ? b_.next(q)
+                     : to_end(b_, q, end, false);
+    return site_.stop;
+  }
+
+  // An invisible group that is a macro's `vis` fragment: empty, `pub`, or
+  // `pub(...)`.
+  bool vis_fragment(TokenIndex g) const {
+    TokenIndex q = g + 1, end = b_[g].end;
+    if (q == end) return true;
+    if (!is_ident(b_, q, end, "pub")) return false;
+    ++q;
+    if (is_group(b_, q, end, Delimiter::Parenthesis)) q = b_.next(q);
+    return q == end;
+  }
+
+  // The innermost level a macro made, or -1.
+  int made_here() const {
+    for (size_t k = stack_.size(); k-- > 0;)
+      if (stack_[k].made >= 0) return stack_[k].made;
+    return -1;
+  }
+
+  // The definition a use names: textual scope first, then the crate's
+  // exported macros by `crate::name!` (or `$crate::`, made as `crate::`),
+  // or by their bare name at the crate root.
+  int resolve(const MacroSite& s) const {
+    std::string_view name = bare(text(b_, s.name));
+    bool at_root = prefix_.empty() && !in_inline_module();
+    if (s.first == s.name) {
+      int d = table_.find(scope_, name);
+      if (d >= 0 || !at_root) return d;
+    } else if (!(s.name == s.first + 3 && text(b_, s.first) == "crate")) {
+      return -1;
     }
-    return stop;
+    auto e = table_.exported.find(name);
+    return e == table_.exported.end() ? -1 : e->second;
+  }
+
+  // A use that makes nothing: the derives of ours its macro's rules name
+  // are listed at it with `why`, else those among its own tokens.
+  void not_made(const MacroSite& s, const MacroDef& def,
+                const std::string& why) {
+    const TokenBuffer& db = def.source->buf;
+    std::vector<std::string> listed;
+    TokenIndex end = db[def.rules].end;
+    for (TokenIndex i = def.rules + 1; i < end; ++i) {
+      if (!is_ident(db, i, end, "derive") ||
+          !is_group(db, i + 1, end, Delimiter::Parenthesis))
+        continue;
+      for (TokenIndex q = i + 2; q < db[i + 1].end; ++q) {
+        if (db[q].kind != TokenKind::Ident || !names_.find(text(db, q)))
+          continue;
+        std::string n(text(db, q));
+        bool seen = false;
+        for (const std::string& l : listed) seen = seen || l == n;
+        if (!seen) listed.push_back(n);
+      }
+    }
+    if (listed.empty()) unseen_in(s.bang + 1, s.stop, why);
+    // A use inside what a macro made is shown at the use written in the file.
+    int outer = made_here();
+    TokenIndex at =
+        outer >= 0 ? f_.made[static_cast<size_t>(outer)].use : s.name;
+    for (const std::string& n : listed)
+      f_.unseen.push_back(UnseenDerive{at, n, why});
+  }
+
+  // After `macro`: a definition enters the textual scope; a use of one of
+  // the crate's macros is expanded and what it makes entered as the next
+  // level, walked as items (`items`) or as a body's tokens, under `cfg`.
+  void macro_site(const ItemFacts* facts, bool items) {
+    MacroSite s = site_;
+    if (s.rules) {
+      if (s.defined == kNone) return;
+      std::string name(bare(text(b_, s.defined)));
+      if (s.group != kNone) {
+        MacroDef d;
+        d.name = name;
+        d.file = file_;
+        d.line = token_position(f_, s.name).line;
+        d.exported = facts && facts->macro_export;
+        d.source = &f_;
+        d.rules = s.group;
+        scope_ = table_.define(std::move(d), scope_);
+      }
+      unseen_in(s.bang + 1, s.stop,
+                "inside the `macro_rules!` definition `" + name +
+                    "`, which no use in the crate expands",
+                s.group != kNone ? scope_ : -1);
+      return;
+    }
+    int def = s.group == kNone ? -1 : resolve(s);
+    if (def < 0) {
+      size_t listed = f_.unseen.size();
+      unseen_in(s.bang + 1, s.stop,
+                "inside an invocation of `" + std::string(text(b_, s.name)) +
+                    "!`: the macro decides what reaches the derive");
+      include_decl(s.name, s.group, s.stop);
+      bool by_crate = s.name == s.first + 3 && text(b_, s.first) == "crate";
+      bool at_root =
+          s.first == s.name && prefix_.empty() && !in_inline_module();
+      if (s.group != kNone && (by_crate || at_root)) {
+        std::vector<std::string> cfg = cfg_;
+        if (facts) cfg.insert(cfg.end(), facts->cfg.begin(), facts->cfg.end());
+        f_.pending_uses.push_back(
+            PendingUse{s.first, s.name, s.bang, s.group, s.stop, items,
+                       module_path(), std::move(cfg), made_here(),
+                       stack_.back().depth + 1, listed, f_.unseen.size()});
+      }
+      return;
+    }
+    std::vector<std::string> cfg;
+    if (facts) cfg = facts->cfg;
+    expand_use(s, def, items, cfg);
+  }
+
+  // A use of definition `def`: expanded, and what it made entered as the
+  // next level (or why not listed).
+  void expand_use(const MacroSite& s, int def, bool items,
+                  const std::vector<std::string>& cfg) {
+    int depth = stack_.back().depth + 1;
+    if (depth > kMacroRecursionLimit) {
+      not_made(s, table_.defs[def],
+               "recursion limit reached while expanding `" +
+                   table_.defs[def].name + "!`");
+      return;
+    }
+    MacroExpansion x = expand_macro(table_.defs[def], f_, s.group,
+                                    b_[s.name].span, max_tokens_);
+    if (x.status != MacroExpansion::Status::Made) {
+      not_made(s, table_.defs[def], x.message);
+      return;
+    }
+    MacroDef& md = table_.defs[def];
+    md.used = true;
+    int outer = made_here();
+    f_.made.push_back(MadeBy{md.name, md.file, md.line,
+                             outer >= 0 ? f_.made[outer].use : s.name});
+    f_.macro_uses.push_back(MacroUse{TokenRange{s.first, s.stop}, x.made});
+    enter(x.made.begin, x.made.end, items, std::string(), std::string(), cfg,
+          true, static_cast<int>(f_.made.size()) - 1, depth);
   }
 
   // `include!("FILE")` or `include!(concat!(env!("OUT_DIR"), "REST"))`
@@ -500,6 +733,13 @@ class Scanner {
   void item(TokenIndex p, TokenIndex end, bool in_tokens, ScannedItem& it,
             ItemFacts& facts) {
     std::vector<CfgUnknown> unknown;
+    Level& lv = stack_.back();
+    if (!lv.carried_attrs.empty()) {  // the fragment's item: first in it
+      it.attrs = std::move(lv.carried_attrs);
+      it.derives = std::move(lv.carried_derives);
+      lv.carried_attrs.clear();
+      lv.carried_derives.clear();
+    }
     while (is_punct(b_, p, end, '#')) {
       if (is_group(b_, p + 1, end, Delimiter::Bracket)) {
         outer_attr(p, it, facts, unknown);
@@ -518,10 +758,20 @@ class Scanner {
       return;
     }
     TokenIndex start = p;
+    if (is_group(b_, p, end, Delimiter::None) && !vis_fragment(p)) {
+      facts.kind = ItemKind::Fragment;
+      facts.body = p;
+      facts.stop = b_.next(p);
+      it.rest = TokenRange{p, facts.stop};
+      note_unknown(unknown, it, facts, in_tokens);
+      return;
+    }
     // Visibility and qualifiers before the item's keyword.
     if (is_ident(b_, p, end, "pub")) {
       ++p;
       if (is_group(b_, p, end, Delimiter::Parenthesis)) p = b_.next(p);
+    } else if (is_group(b_, p, end, Delimiter::None)) {
+      p = b_.next(p);  // a macro's `vis` fragment
     }
     TokenIndex kw = p;
     while (qualifier(kw, end)) ++kw;
@@ -557,7 +807,7 @@ class Scanner {
                !is_punct(b_, after_path + 1, end, '=')) {
       facts.kind = ItemKind::Macro;
       if (is_any_ident(b_, after_path + 1, end)) it.ident = after_path + 1;
-      stop = macro(path_last, after_path, end, !facts.gone);
+      stop = macro(kw, path_last, after_path, end);
     } else {
       // Items that end with `;` whatever braces they hold, then the rest:
       // functions, impls, traits, extern blocks end at their brace group.
@@ -613,6 +863,7 @@ class Scanner {
     if (it.derives.empty()) return;
     if (it.is_type) strip_body(it);
     it.module = module_path();
+    it.made = made_here();
     it.cfg = cfg_;
     it.cfg.insert(it.cfg.end(), facts.cfg.begin(), facts.cfg.end());
     f_.items.push_back(std::move(it));
@@ -754,11 +1005,13 @@ class Scanner {
   }
 
   void enter(TokenIndex begin, TokenIndex end, bool items, std::string name,
-             std::string path, const std::vector<std::string>& cfg) {
+             std::string path, const std::vector<std::string>& cfg,
+             bool keep_macros = false, int made = -1, int depth = -1) {
     size_t mark = cfg_.size();
     cfg_.insert(cfg_.end(), cfg.begin(), cfg.end());
-    stack_.push_back(
-        Level{begin, end, items, std::move(name), std::move(path), mark});
+    if (depth < 0) depth = stack_.back().depth;
+    stack_.push_back(Level{begin, end, items, std::move(name), std::move(path),
+                           mark, scope_, keep_macros, made, depth});
   }
 
   void module_file(const ScannedItem& it, const ItemFacts& facts) {
@@ -767,17 +1020,22 @@ class Scanner {
     m.name = std::string(bare(text(b_, it.ident)));
     m.path_attr = facts.path_attr;
     // A block adds no folder: its modules are found as its module's.
+    // What a macro made stands in its use's module: no folder either.
     for (size_t i = 1; i < stack_.size(); ++i) {
-      if (stack_[i].items)
-        m.enclosing.emplace_back(stack_[i].name, stack_[i].path_attr);
-      else
+      if (!stack_[i].items)
         m.in_block = true;
+      else if (!stack_[i].name.empty())
+        m.enclosing.emplace_back(stack_[i].name, stack_[i].path_attr);
     }
     if (m.in_block) m.block_path = module_path();
     m.undecided = facts.undecided;
     m.cfg = cfg_;
     m.cfg.insert(m.cfg.end(), facts.cfg.begin(), facts.cfg.end());
+    m.macro_scope = scope_;
+    m.macro_use = facts.macro_use;
     f_.modules.push_back(std::move(m));
+    if (facts.macro_use && module_macros_)
+      scope_ = module_macros_(f_.modules.back(), scope_);
   }
 
   // Then what follows the item: a module's or other item's contents are
@@ -786,8 +1044,11 @@ class Scanner {
     if (facts.gone) return facts.stop;  // the compiler never sees it
     switch (facts.kind) {
       case ItemKind::Type:
+        record(it, facts);
+        return facts.stop;
       case ItemKind::Macro:
         record(it, facts);
+        macro_site(&facts, !in_tokens);
         return facts.stop;
       case ItemKind::Use:
         if (!in_tokens) glob_note(it);
@@ -801,7 +1062,19 @@ class Scanner {
         record(it, facts);
         TokenIndex body = facts.body;
         std::string name(bare(text(b_, it.ident)));
-        enter(body + 1, b_[body].end, true, name, facts.path_attr, facts.cfg);
+        enter(body + 1, b_[body].end, true, name, facts.path_attr, facts.cfg,
+              facts.macro_use);
+        return facts.stop;
+      }
+      case ItemKind::Fragment: {
+        // Its item stands in this level: no name, no scope of its own, and
+        // the attributes before the group are its own. With attributes, it
+        // is read as an item wherever it stands.
+        bool carried = !it.attrs.empty();
+        enter(facts.body + 1, b_[facts.body].end, !in_tokens || carried,
+              std::string(), std::string(), facts.cfg, true);
+        stack_.back().carried_attrs = std::move(it.attrs);
+        stack_.back().carried_derives = std::move(it.derives);
         return facts.stop;
       }
       case ItemKind::Other:
@@ -844,7 +1117,13 @@ class Scanner {
         !cannot_name_macro(text(b_, p)) && is_punct(b_, p + 1, end, '!') &&
         (is_any_group(b_, p + 2, end) ||
          (is_any_ident(b_, p + 2, end) && is_any_group(b_, p + 3, end)))) {
-      lv.pos = macro(p, p + 1, end);
+      // `crate::name!`: the path's first word, three tokens back.
+      TokenIndex first = p;
+      if (p.value >= 3 && is_ident(b_, p - 3, end, "crate") &&
+          is_path_sep(b_, p - 2, end))
+        first = p - 3;
+      lv.pos = macro(first, p, p + 1, end);
+      macro_site(nullptr, false);  // may enter a level: `lv` is not used after
       return;
     }
     if (!starts_item) {
@@ -919,7 +1198,8 @@ void copy_edited(const TokenBuffer& from, TokenRange r,
 
 void scan_source(std::string_view src, ScannedFile& out,
                  const CfgConfig& config, const std::string& module,
-                 const std::vector<std::string>& cfg) {
+                 const std::vector<std::string>& cfg,
+                 const MacroContext* macros) {
   // A first line `#!...` that does not open an inner attribute is a shebang,
   // which the compiler passes over: blanked, so positions stay.
   std::string blanked;
@@ -941,7 +1221,67 @@ void scan_source(std::string_view src, ScannedFile& out,
     out.lex_error = lexed.error_pos;
     return;
   }
-  Scanner(out, config, module, cfg).run(lexed.range);
+  MacroContext own;
+  if (!macros) {
+    own.table = std::make_shared<MacroTable>();
+    macros = &own;
+  }
+  out.macros = macros->table;
+  out.macro_file = macros->file;
+  out.max_tokens = out.buf.size() + kMaxMadeTokens;
+  Scanner(out, config, module, cfg, *macros).run(lexed.range);
+}
+
+void expand_pending_uses(ScannedFile& file, const CfgConfig& config) {
+  if (!file.macros) return;
+  // Each pending use gets a walk of its own, from its module and under its
+  // predicates; uses it makes that are pending in turn are tried after it.
+  for (size_t k = 0; k < file.pending_uses.size(); ++k) {
+    PendingUse pending = file.pending_uses[k];
+    MacroContext context{file.macros, -1, file.macro_file, nullptr};
+    Scanner(file, config, pending.module, pending.cfg, context)
+        .run_pending(pending);
+  }
+  file.pending_uses.clear();
+  std::vector<UnseenDerive>& u = file.unseen;
+  u.erase(
+      std::remove_if(u.begin(), u.end(),
+                     [](const UnseenDerive& d) { return d.derive.empty(); }),
+      u.end());
+}
+
+void drop_unseen_of_expanded_macros(ScannedFile& file) {
+  if (!file.macros) return;
+  const MacroTable& t = *file.macros;
+  std::vector<UnseenDerive>& u = file.unseen;
+  u.erase(std::remove_if(u.begin(), u.end(),
+                         [&](const UnseenDerive& d) {
+                           return d.macro_def >= 0 &&
+                                  t.defs[static_cast<size_t>(d.macro_def)].used;
+                         }),
+          u.end());
+}
+
+TokenIndex item_tokens_end(const TokenBuffer& b, TokenIndex p, TokenIndex end) {
+  TokenIndex kw = p;
+  while (is_any_ident(b, kw, end) &&
+         (text(b, kw) == "unsafe" || text(b, kw) == "async" ||
+          text(b, kw) == "default" || text(b, kw) == "safe" ||
+          (text(b, kw) == "const" && is_any_ident(b, kw + 1, end) &&
+           text(b, kw + 1) != "_" && !is_punct(b, kw + 2, end, ':'))))
+    ++kw;
+  std::string_view w = is_any_ident(b, kw, end) ? text(b, kw) : "";
+  TokenIndex last;
+  TokenIndex after_path = path(b, kw, end, last);
+  if (last != kNone && is_punct(b, after_path, end, '!')) {
+    TokenIndex q = after_path + 1;
+    if (is_any_ident(b, q, end)) ++q;  // macro_rules! NAME
+    if (is_group(b, q, end, Delimiter::Brace)) return b.next(q);
+    return to_end(b, q, end, false);
+  }
+  bool semi_only = w == "use" || w == "static" || w == "type" || w == "const" ||
+                   (w == "extern" && is_ident(b, kw + 1, end, "crate"));
+  return to_end(b, kw, end, !semi_only);
 }
 
 void derive_input(const ScannedFile& file, const ScannedItem& item, size_t k,
@@ -972,6 +1312,21 @@ SourcePos span_position(const ScannedFile& file, SpanIndex span,
 
 SourcePos token_position(const ScannedFile& file, TokenIndex at) {
   return span_position(file, kCallSite, at);
+}
+
+SourcePos item_position(const ScannedFile& file, const ScannedItem& item) {
+  if (item.made >= 0)
+    return token_position(file, file.made[static_cast<size_t>(item.made)].use);
+  return token_position(file, item.ident);
+}
+
+std::string made_label(const ScannedFile& file, const ScannedItem& item,
+                       const std::string& shown) {
+  if (item.made < 0) return std::string();
+  const MadeBy& m = file.made[static_cast<size_t>(item.made)];
+  std::string where = m.file;
+  if (where == shown) where = where.substr(where.rfind('/') + 1);
+  return m.macro + "! at " + where + ":" + std::to_string(m.line);
 }
 
 }  // namespace cli

@@ -3,12 +3,14 @@
 #ifndef WIPELET_TOOLS_SOURCE_SCAN_H
 #define WIPELET_TOOLS_SOURCE_SCAN_H
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "cli/cfg_eval.h"
+#include "cli/macro_expand.h"
 #include "expand/derive.h"
 #include "model/lex/lexer.h"
 #include "model/parse/syntax.h"
@@ -57,6 +59,37 @@ struct ScannedItem {
   std::vector<std::string> cfg;  // `#[cfg(...)]` predicates on it or around it
   std::vector<DeriveUse> derives;
   std::vector<BodyEdit> edits;  // in token order, none overlapping
+  int made = -1;  // what made it (index into `ScannedFile::made`), or -1
+};
+
+// The use of one of the crate's own macros that an item comes from: the
+// macro whose rules hold it, and the use in the file that started it.
+struct MadeBy {
+  std::string macro;
+  std::string file;  // of the definition
+  uint32_t line = 0;
+  TokenIndex use;  // the use's macro name, in this file
+};
+
+// A use expanded: its tokens, from its path to its end, and what it made
+// (appended to the file's buffer).
+struct MacroUse {
+  TokenRange use;
+  TokenRange made;
+};
+
+// A use by `crate::name!` (or by its name at the crate root) that no macro
+// read so far answers: an exported one defined further on may, once the
+// whole crate is read. Where it stands, and the derives of ours among its
+// tokens listed as unseen meanwhile (`unseen`, a range of that list).
+struct PendingUse {
+  TokenIndex first, name, bang, group, stop;
+  bool items;
+  std::string module;
+  std::vector<std::string> cfg;
+  int made;  // what made it, or -1
+  int depth;
+  size_t unseen_begin, unseen_end;
 };
 
 // A derive of ours the scan saw but cannot expand, and why.
@@ -64,6 +97,7 @@ struct UnseenDerive {
   TokenIndex at;
   std::string derive;  // the name as written
   std::string reason;
+  int macro_def = -1;  // in a `macro_rules!` definition: which one
 };
 
 // Something the reader of the audit should know about the file's imports.
@@ -84,6 +118,8 @@ struct ModuleDecl {
   // The inline modules around it, outermost first: name and path attribute.
   std::vector<std::pair<std::string, std::string>> enclosing;
   std::vector<std::string> cfg;
+  int macro_scope = -1;    // the macros in textual scope at the declaration
+  bool macro_use = false;  // `#[macro_use]`: its macros stay in scope after
   bool in_block = false;   // in a function body or other block
   std::string block_path;  // then: the items around it, `m::f`
   // cfg names on its attributes the configuration does not decide.
@@ -124,6 +160,13 @@ struct ScannedFile {
   std::vector<UnseenDerive> unseen;
   std::vector<ImportNote> notes;
   std::vector<ModuleDecl> modules;
+  std::vector<MadeBy> made;
+  std::vector<MacroUse> macro_uses;    // in the order they were expanded
+  std::shared_ptr<MacroTable> macros;  // the crate's, shared by its files
+  int macro_scope_end = -1;            // the textual scope at the file's end
+  std::vector<PendingUse> pending_uses;
+  std::string macro_file;  // the file's name in its macros' places
+  size_t max_tokens = 0;   // the buffer's size past which uses make nothing
   std::vector<IncludeDecl> includes;
   std::vector<UnknownCfgUse> unknown_cfg;
   std::vector<CfgProblem> cfg_problems;
@@ -135,11 +178,28 @@ struct ScannedFile {
 // bodies, blocks and impl and trait bodies included, as the configuration
 // leaves them: items under a false `cfg` are gone, `cfg_attr` expanded.
 // `module` and `cfg` describe where the file stands in its crate; they
-// prefix every item's.
+// prefix every item's. Uses of the crate's own macros are expanded and what
+// they make is scanned in their place, under the same configuration;
+// `macros` gives the crate's macros and those in textual scope at the
+// file's `mod` (the file is a crate of its own without it).
 void scan_source(std::string_view src, ScannedFile& out,
                  const CfgConfig& config,
                  const std::string& module = std::string(),
-                 const std::vector<std::string>& cfg = {});
+                 const std::vector<std::string>& cfg = {},
+                 const MacroContext* macros = nullptr);
+
+// Expands the pending uses the crate's exported macros now answer, and
+// scans what they make as `scan_source` does; the others stay listed.
+void expand_pending_uses(ScannedFile& file, const CfgConfig& config);
+
+// Drops the derives listed as unseen inside a `macro_rules!` definition
+// that has been expanded at a use: the use's items show them.
+void drop_unseen_of_expanded_macros(ScannedFile& file);
+
+// Past the end of the item whose first word (after attributes and
+// visibility) is at `p`: its `;`, or its brace group outside angle
+// brackets for an item that has one.
+TokenIndex item_tokens_end(const TokenBuffer& b, TokenIndex p, TokenIndex end);
 
 // `ast` gets the input of `item.derives[k]`: the item without the derive
 // attribute naming it and those before it (they have been expanded by then);
@@ -156,6 +216,14 @@ SourcePos span_position(const ScannedFile& file, SpanIndex span,
 
 // The position of a token, 1-based column.
 SourcePos token_position(const ScannedFile& file, TokenIndex at);
+
+// Where an item is shown: its name, or for a made item the use that made it.
+SourcePos item_position(const ScannedFile& file, const ScannedItem& item);
+
+// `make_key! at lib.rs:50` for a made item (the definition's file by its
+// last component when it is `shown`, the item's own file), else empty.
+std::string made_label(const ScannedFile& file, const ScannedItem& item,
+                       const std::string& shown);
 
 const char* derive_name(Derive d);
 

@@ -29,6 +29,7 @@
 #include "cli/cli_io.h"
 #include "cli/expand_file.h"
 #include "cli/expansion.h"
+#include "cli/macro_expand.h"
 #include "cli/report.h"
 #include "model/lex/lexer.h"
 #include "support/json_lines.h"
@@ -210,6 +211,11 @@ const char kHelp[] =
     "                       or 2024\n"
     "  --cfg SPEC           a cfg set: `NAME` or `NAME=\"VALUE\"` (as\n"
     "                       `feature=\"x\"`; repeatable)\n"
+    "  --annotate github|none  with --check, also each change as a GitHub\n"
+    "                       workflow command (github by default when\n"
+    "                       GITHUB_ACTIONS=true)\n"
+    "  --macros PATH...     each file with the uses of its own macros\n"
+    "                       replaced by what they make\n"
     "  --help, --version\n"
     "\n"
     "For a whole crate, use `cargo wipelet` (cargo wipelet --help).\n"
@@ -228,7 +234,8 @@ extern "C" int wipelet_expand_main(int argc, char** argv) {
   const char* mode_arg = nullptr;
   const char* batch = nullptr;
   const char* check = nullptr;
-  bool report = false, json = false, plain = false;
+  const char* annotate_arg = nullptr;
+  bool report = false, json = false, plain = false, macros = false;
   std::vector<const char*> files;
   BuildConfig build;
   const char* edition = "2021";
@@ -254,12 +261,16 @@ extern "C" int wipelet_expand_main(int argc, char** argv) {
       edition = argv[++i];
     } else if (strcmp(a, "--release") == 0) {
       build.release = true;
+    } else if (strcmp(a, "--annotate") == 0 && i + 1 < argc) {
+      annotate_arg = argv[++i];
     } else if (strcmp(a, "--report") == 0) {
       report = true;
     } else if (strcmp(a, "--json") == 0) {
       json = true;
     } else if (strcmp(a, "--plain") == 0) {
       plain = true;
+    } else if (strcmp(a, "--macros") == 0) {
+      macros = true;
     } else if (strcmp(a, "--") == 0) {
       for (++i; i < argc; ++i) files.push_back(argv[i]);
     } else if (a[0] != '-' || strcmp(a, "-") == 0) {
@@ -268,6 +279,7 @@ extern "C" int wipelet_expand_main(int argc, char** argv) {
       return usage();
     }
   }
+  Annotate annotate = Annotate::Auto;
   std::vector<Mode> modes;
   for (const ModeName& m : kModes)
     if (!mode_arg || strcmp(mode_arg, m.name) == 0) modes.push_back(m.mode);
@@ -276,7 +288,9 @@ extern "C" int wipelet_expand_main(int argc, char** argv) {
       (!file_form && (report || json || plain || check)) ||
       (mode_arg && !batch && files.size() > 1) ||
       (file_form && files.empty()) || ((json || check) && !report) ||
-      (json && check) || (plain && report))
+      (json && check) || (plain && report) ||
+      (macros && (!file_form || report || plain)) ||
+      (annotate_arg && (!check || !parse_annotate(annotate_arg, annotate))))
     return usage();
   try {
     if (batch) return run_batch(batch, modes);
@@ -299,7 +313,8 @@ extern "C" int wipelet_expand_main(int argc, char** argv) {
     in.files_settings.config = build.base;
     in.files_settings.edition = atoi(edition);
     for (const char* f : files) add_path(in, f);
-    if (report) return report_inputs(in, json, check ? check : "");
+    if (report) return report_inputs(in, json, check ? check : "", annotate);
+    if (macros) return print_macro_expanded(in);
     return expand_inputs(in, plain ? Layout::Plain : Layout::Auto);
   } catch (const std::bad_alloc&) {
     fputs("wipelet-expand: out of memory\n", stderr);

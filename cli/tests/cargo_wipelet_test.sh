@@ -281,6 +281,8 @@ sed -i 's/^    nonce: \[u8; 12\],/    #[wipelet(skip)]\n    nonce: [u8; 12],/; s
 sed -i 's/^    value: T,/    value: u64,\n    #[wipelet(skip)]\n    marker: core::marker::PhantomData<T>,/' session/nonce.rs
 # A variant becomes skipped.
 sed -i 's/^    Plain(Vec<u8>),/    #[wipelet(skip)]\n    Plain(Vec<u8>),/' store/mod.rs
+# A skip inside a macro: a change of every type it makes, in every file.
+sed -i 's/^        pub struct \$name(Vec<u8>);/        pub struct $name(#[wipelet(skip)] Vec<u8>);/' lib.rs
 # For information only: a new wiped field, and a type moved down.
 sed -i 's/^    secret: Vec<u8>,/    secret: Vec<u8>,\n    salt: [u8; 16],/' lib.rs
 sed -i '1i\// moved\n' platform/helper.rs
@@ -291,7 +293,7 @@ check_golden check.txt "$(cd "$tmp/ws" && cargo wipelet report -p keys --check "
 (cd "$tmp/ws" && cargo wipelet report -p keys --json >"$tmp/now.json" 2>/dev/null)
 sed -i 's/^    salt: \[u8; 16\],/    salt: [u8; 16], pepper: u8,/' "$tmp/ws/keys/src/lib.rs"
 out=$(cd "$tmp/ws" && cargo wipelet report -p keys --check "$tmp/now.json" 2>&1)
-check_equal "check info only" "$?:$out" "0:info: keys/src/lib.rs:26 Renamed.pepper: new field, wiped
+check_equal "check info only" "$?:$out" "0:info: keys/src/lib.rs:34 Renamed.pepper: new field, wiped
 wipelet audit: 0 change(s) fail the check, 1 for information (baseline $tmp/now.json)"
 printf 'not json' >"$tmp/bad.json"
 out=$(cd "$tmp/ws" && cargo wipelet report -p keys --check "$tmp/bad.json" 2>&1)

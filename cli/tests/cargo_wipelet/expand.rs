@@ -1,4 +1,4 @@
-// #[derive(WipeletOnDrop)] struct inline::InlineKey at keys/src/lib.rs:15
+// #[derive(WipeletOnDrop)] struct inline::InlineKey at keys/src/lib.rs:23
 impl Drop for InlineKey {
     fn drop(&mut self) {
         use ::wipelet::__internal::AssertWipelet;
@@ -13,7 +13,7 @@ impl Drop for InlineKey {
 #[doc(hidden)]
 impl ::wipelet::WipeletOnDrop for InlineKey {}
 
-// #[derive(Wipelet)] struct Renamed at keys/src/lib.rs:25, written `Wipe`
+// #[derive(Wipelet)] struct Renamed at keys/src/lib.rs:33, written `Wipe`
 impl ::wipelet::Wipelet for Renamed {
     fn wipelet(&mut self) {
         match self {
@@ -24,7 +24,7 @@ impl ::wipelet::Wipelet for Renamed {
     }
 }
 
-// #[derive(Wipelet)] struct Optional at keys/src/lib.rs:30, under cfg_attr(feature = "zeroize")
+// #[derive(Wipelet)] struct Optional at keys/src/lib.rs:38, under cfg_attr(feature = "zeroize")
 impl ::wipelet::Wipelet for Optional {
     fn wipelet(&mut self) {
         match self {
@@ -35,7 +35,18 @@ impl ::wipelet::Wipelet for Optional {
     }
 }
 
-// #[derive(WipeletOnDrop)] struct make::Local at keys/src/lib.rs:44
+// #[derive(Wipelet)] struct Generated at keys/src/lib.rs:42, made by secret_type! at lib.rs:6
+impl ::wipelet::Wipelet for Generated {
+    fn wipelet(&mut self) {
+        match self {
+            #[allow(unused_variables, unused_assignments)]
+            Generated(__wipelet_field_0) => { __wipelet_field_0.wipelet() }
+            _ => {}
+        }
+    }
+}
+
+// #[derive(WipeletOnDrop)] struct make::Local at keys/src/lib.rs:46
 impl Drop for Local {
     fn drop(&mut self) {
         use ::wipelet::__internal::AssertWipelet;
@@ -50,7 +61,7 @@ impl Drop for Local {
 #[doc(hidden)]
 impl ::wipelet::WipeletOnDrop for Local {}
 
-// #[derive(Wipelet)] struct _::InConst at keys/src/lib.rs:53
+// #[derive(Wipelet)] struct _::InConst at keys/src/lib.rs:55
 impl ::wipelet::Wipelet for InConst {
     fn wipelet(&mut self) {
         match self {
@@ -61,12 +72,23 @@ impl ::wipelet::Wipelet for InConst {
     }
 }
 
-// #[derive(Wipelet)] enum {impl}::Inner at keys/src/lib.rs:60
+// #[derive(Wipelet)] enum {impl}::Inner at keys/src/lib.rs:62
 impl ::wipelet::Wipelet for Inner {
     fn wipelet(&mut self) {
         match self {
             #[allow(unused_variables, unused_assignments)]
             Inner::A(__wipelet_field_0) => { __wipelet_field_0.wipelet() }
+            _ => {}
+        }
+    }
+}
+
+// #[derive(Wipelet)] struct LateKey at keys/src/lib.rs:87, made by late_key! at keys/src/late_macros.rs:1
+impl ::wipelet::Wipelet for LateKey {
+    fn wipelet(&mut self) {
+        match self {
+            #[allow(unused_variables, unused_assignments)]
+            LateKey(__wipelet_field_0) => { __wipelet_field_0.wipelet() }
             _ => {}
         }
     }
@@ -92,6 +114,28 @@ impl<K> ::wipelet::Wipelet for Session<K> where K: Wipelet {
                 key.wipelet();
                 nonce.wipelet()
             }
+            _ => {}
+        }
+    }
+}
+
+// #[derive(Wipelet)] struct session::SessionSecret at keys/src/session.rs:19, made by secret_type! at keys/src/lib.rs:6
+impl ::wipelet::Wipelet for SessionSecret {
+    fn wipelet(&mut self) {
+        match self {
+            #[allow(unused_variables, unused_assignments)]
+            SessionSecret(__wipelet_field_0) => { __wipelet_field_0.wipelet() }
+            _ => {}
+        }
+    }
+}
+
+// #[derive(Wipelet)] struct session::EarlyUse at keys/src/session.rs:22, made by exported_key! at keys/src/exports.rs:3
+impl ::wipelet::Wipelet for EarlyUse {
+    fn wipelet(&mut self) {
+        match self {
+            #[allow(unused_variables, unused_assignments)]
+            EarlyUse(__wipelet_field_0) => { __wipelet_field_0.wipelet() }
             _ => {}
         }
     }
@@ -207,6 +251,21 @@ impl ::wipelet::Wipelet for InFunction {
     }
 }
 
+// #[derive(WipeletOnDrop)] struct Wrapped at tool/src/main.rs:7, made by wrap! at main.rs:3
+impl Drop for Wrapped {
+    fn drop(&mut self) {
+        use ::wipelet::__internal::AssertWipelet;
+        use ::wipelet::__internal::AssertWipeletOnDrop;
+        match self {
+            #[allow(unused_variables, unused_assignments)]
+            Wrapped(__wipelet_field_0) => { __wipelet_field_0.wipelet_or_on_drop() }
+            _ => {}
+        }
+    }
+}
+#[doc(hidden)]
+impl ::wipelet::WipeletOnDrop for Wrapped {}
+
 // #[derive(Wipelet)] struct args::Args at tool/src/args.rs:2
 impl ::wipelet::Wipelet for Args {
     fn wipelet(&mut self) {
@@ -219,7 +278,5 @@ impl ::wipelet::Wipelet for Args {
 }
 ---- stderr (exit status 2)
 keys/src/broken.rs:1:7: cannot parse string into token stream
-keys/src/lib.rs:36:18: not expanded: derive(Wipelet) inside the `macro_rules!` definition `secret_type`: what it derives depends on each use of the macro
-keys/src/lib.rs:75:1: not expanded: derive(include!) the file `OUT_DIR/generated.rs` is written by the build script; OUT_DIR is not known without building (--build-scripts)
+keys/src/lib.rs:77:1: not expanded: derive(include!) the file `OUT_DIR/generated.rs` is written by the build script; OUT_DIR is not known without building (--build-scripts)
 keys/src/lib.rs:2:32: note: `Wipelet as Wipe` renames the derive `Wipelet`: `derive(Wipe)` is followed in this file, not in the files that import it from here
-tool/src/main.rs:8:14: not expanded: derive(WipeletOnDrop) inside an invocation of `wrap!`: the macro decides what reaches the derive

@@ -2,6 +2,14 @@
 use wipelet_derive::Wipelet as Wipe;
 use wipelet_derive::{Wipelet, WipeletOnDrop};
 
+// In textual scope in the module files declared after it.
+macro_rules! secret_type {
+    ($name:ident) => {
+        #[derive(Wipelet)]
+        pub struct $name(Vec<u8>);
+    };
+}
+
 pub mod session;
 pub mod store;
 #[path = "platform/unix_impl.rs"]
@@ -31,12 +39,6 @@ pub struct Optional {
     bytes: [u8; 16],
 }
 
-macro_rules! secret_type {
-    ($name:ident) => {
-        #[derive(Wipelet)]
-        pub struct $name(Vec<u8>);
-    };
-}
 secret_type!(Generated);
 
 pub fn make() {
@@ -78,3 +80,9 @@ pub fn setup() {
     #[path = "in_fn.rs"]
     mod in_fn;
 }
+
+// A module file's macros, carried on by `#[macro_use]` to the items after it.
+#[macro_use]
+mod late_macros;
+late_key!(LateKey);
+mod exports;

@@ -14,3 +14,9 @@ mod inner {
     #[path = "deeper.rs"]
     mod deeper;
 }
+
+// The crate root's macro, in textual scope here.
+secret_type!(SessionSecret);
+
+// An exported macro of a module file read after this one.
+crate::exported_key!(EarlyUse);

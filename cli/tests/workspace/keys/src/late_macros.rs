@@ -1,0 +1,6 @@
+macro_rules! late_key {
+    ($name:ident) => {
+        #[derive(Wipelet)]
+        pub struct $name([u8; 8]);
+    };
+}
