@@ -2,6 +2,8 @@
 #include "support/json_lines.h"
 
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 
 #include <vector>
@@ -309,15 +311,46 @@ void append_string(std::string& out, std::string_view s) {
   out += '"';
 }
 
+namespace {
+
+// The shell command that decompresses `path` to standard output, the path
+// quoted so that no character of it is read by the shell.
+std::string xz_command(const char* path) {
+#ifdef _WIN32
+  // cmd.exe: a Windows path holds no double quote.
+  return std::string("xz -dc \"") + path + "\"";
+#else
+  std::string cmd = "xz -dc '";
+  for (const char* c = path; *c; ++c) {
+    if (*c == '\'') {
+      cmd += "'\\''";
+    } else {
+      cmd += *c;
+    }
+  }
+  return cmd + "'";
+#endif
+}
+
+bool ends_with(const char* s, const char* tail) {
+  size_t n = strlen(s), m = strlen(tail);
+  return n >= m && strcmp(s + n - m, tail) == 0;
+}
+
+}  // namespace
+
 CorpusLines read_corpus(const char* path) {
   CorpusLines c;
+  const char* chosen = getenv("WIPELET_CORPUS");
+  if (chosen != nullptr && *chosen != '\0') path = chosen;
   struct stat st;
   if (stat(path, &st) != 0) return c;
   c.status = 2;
-  std::string cmd = std::string("xz -dc '") + path + "'";
-  FILE* f = popen(cmd.c_str(), "r");
+  bool compressed = ends_with(path, ".xz");
+  FILE* f =
+      compressed ? popen(xz_command(path).c_str(), "r") : fopen(path, "rb");
   if (f == nullptr) {
-    c.error = "cannot run xz";
+    c.error = compressed ? "cannot run xz" : "cannot open " + std::string(path);
     return c;
   }
   std::string line;
@@ -336,8 +369,10 @@ CorpusLines read_corpus(const char* path) {
     }
     line.clear();
   }
-  if (pclose(f) != 0) {
-    c.error = "xz failed";
+  bool read_ok =
+      compressed ? pclose(f) == 0 : (ferror(f) == 0) & (fclose(f) == 0);
+  if (!read_ok) {
+    c.error = compressed ? "xz failed" : "cannot read " + std::string(path);
   } else if (lines_ok) {
     c.status = 0;
   }

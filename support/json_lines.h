@@ -19,8 +19,11 @@ bool parse_line(std::string_view line, std::string& id, std::string& src,
                 std::string* error = nullptr);
 
 // The corpus of real-world definitions: ids and sources of the lines of an
-// xz-compressed JSON lines file (read through `xz -dc`). `status`: 0 read,
-// 1 absent, 2 `xz` failed or a line is not a definition (`error` says which).
+// xz-compressed JSON lines file (read through `xz -dc`), or of the file
+// that `WIPELET_CORPUS` names when it is set (a name without `.xz` is read
+// as it is: where no `xz` runs, as under wine, a decompressed copy).
+// `status`: 0 read, 1 absent, 2 `xz` failed, the file cannot be read or a
+// line is not a definition (`error` says which).
 struct CorpusLines {
   std::vector<std::string> ids;
   std::vector<std::string> srcs;
