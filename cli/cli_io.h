@@ -62,10 +62,6 @@ FILE* temporary_file();
 // text is UTF-8).
 void use_binary_streams();
 
-// The program's arguments as UTF-8: on Windows read from the wide command
-// line (`argv` holds them in the ANSI code page), elsewhere `argv` itself.
-std::vector<std::string> program_arguments(int argc, char** argv);
-
 // Runs `args` (the program looked up on PATH unless it names a path) and
 // reads its standard output to the end into `out`; standard input from
 // `input` when given, standard error passed through or, when `quiet`,

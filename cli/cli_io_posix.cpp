@@ -75,10 +75,6 @@ FILE* temporary_file() { return tmpfile(); }
 
 void use_binary_streams() {}
 
-std::vector<std::string> program_arguments(int argc, char** argv) {
-  return std::vector<std::string>(argv, argv + argc);
-}
-
 bool run_capture(const std::vector<std::string>& args, FILE* input, bool quiet,
                  std::string& out, std::string& error) {
   int fds[2];

@@ -9,7 +9,6 @@
 // After windows.h, which they need.
 #include <fcntl.h>
 #include <io.h>
-#include <shellapi.h>
 #include <stdlib.h>
 #include <string.h>
 #include <wchar.h>
@@ -222,19 +221,6 @@ void use_binary_streams() {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
   SetConsoleOutputCP(CP_UTF8);
-}
-
-std::vector<std::string> program_arguments(int argc, char** argv) {
-  int n = 0;
-  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &n);
-  if (wide == nullptr || n != argc) {
-    if (wide) LocalFree(wide);
-    return std::vector<std::string>(argv, argv + argc);
-  }
-  std::vector<std::string> args;
-  for (int i = 0; i < n; ++i) args.push_back(narrow(wide[i], wcslen(wide[i])));
-  LocalFree(wide);
-  return args;
 }
 
 bool run_capture(const std::vector<std::string>& args, FILE* input, bool quiet,
