@@ -57,7 +57,8 @@ bool read_input(const char* path, std::string& out, std::string& error) {
     return read_all(stdin, out, error);
   FILE* f = open_file(path, "rb");
   if (!f) {
-    error = strerror(errno);
+    // Windows refuses a folder as a file without saying why.
+    error = is_directory(path) ? "Is a directory" : strerror(errno);
     return false;
   }
   bool ok = read_all(f, out, error);

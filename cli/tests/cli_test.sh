@@ -297,7 +297,14 @@ plain=$("$cli" --plain "$fixture")
 mkdir "$tmp/bin"
 result no-rustfmt-plain-layout 0 0 "$(PATH=$tmp/bin "$cli" "$fixture")" "$plain" '' ''
 # rustfmt is run with these arguments over the comments and tokens; when it
-# fails, the plain layout stands in.
+# fails, the plain layout stands in. (A Windows program under wine runs
+# neither the shell stand-in nor Linux's rustfmt.)
+if [ -n "${WIPELET_UNDER_WINE:-}" ]; then
+  echo "skipped under wine: rustfmt-child, rustfmt-fails-plain-layout, rustfmt-layout"
+  echo "cli: $passes passed, $failures failed"
+  [ "$failures" = 0 ]
+  exit
+fi
 printf '#!/bin/sh\necho "args: $*"\nwhile IFS= read -r line; do echo "$line"; done\n' >"$tmp/bin/rustfmt"
 chmod +x "$tmp/bin/rustfmt"
 out=$(printf '#[derive(WipeletOnDrop)] struct S;' | PATH=$tmp/bin "$cli" - 2>"$errfile")

@@ -1,0 +1,204 @@
+#!/usr/bin/env bash
+# The core and the CLI on Windows, built with mingw-w64 and run under wine:
+#   1. the core's unit tests (GoogleTest built from Debian's sources), the
+#      corpus tests on a decompressed copy of the corpus;
+#   2. the batch form over the corpus, byte for byte the native output;
+#   3. the CLI's own tests (cli_test.sh, file_forms_test.sh and the corpus
+#      comparison) against the same golden files as on Linux;
+#   4. the cargo-wipelet package built by Debian's cargo 1.63 for
+#      x86_64-pc-windows-gnu, its wipelet-expand over the same golden files.
+# What cannot run here is named at the end: a Windows cargo (so
+# cargo_wipelet_test.sh), and nightly Rust for Windows (nightly_check.py).
+#
+#   checks/check_windows.sh        build folders build-windows/, build/ and
+#                                  target/windows-gnu/ in the repository
+set -uo pipefail
+cd "$(dirname "$0")/.."
+repo=$(pwd)
+target=x86_64-pc-windows-gnu
+mingw=x86_64-w64-mingw32
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+jobs=${NUM_JOBS:-4}
+failures=0
+passes=0
+
+for tool in "$mingw-g++-posix" "$mingw-ar" "$wine"; do
+  command -v "$tool" >/dev/null || {
+    echo "windows: $tool is missing (g++-mingw-w64-x86-64, wine64)"
+    exit 1
+  }
+done
+
+tmp=$(mktemp -d)
+# A wine configuration of its own, away from the repository (its drive
+# links lead to /), its server stopped at the end.
+export WINEPREFIX=$tmp/wine WINEDEBUG=-all
+cleanup() {
+  "$(dirname "$wine")/wineserver" -k 2>/dev/null
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+# The C++ runtime DLLs of a program that links it shared.
+export WINEPATH="Z:$(sed 's#/#\\#g' <<<"/usr/lib/gcc/$mingw/12-posix");Z:$(sed 's#/#\\#g' <<<"/usr/$mingw/lib")"
+
+outcome() {
+  if [ "$1" = 0 ]; then
+    passes=$((passes + 1))
+    echo "---- windows: $2: passed"
+  else
+    failures=$((failures + 1))
+    echo "---- windows: $2: FAILED"
+  fi
+}
+
+# wrap NAME EXE: a command that runs EXE under wine, for the tests that take
+# a program to run.
+wrap() {
+  mkdir -p "$tmp/bin"
+  printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$wine" "$2" >"$tmp/bin/$1"
+  chmod +x "$tmp/bin/$1"
+  echo "$tmp/bin/$1"
+}
+
+echo "windows: building with mingw-w64 into build-windows/"
+cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=checks/windows/mingw-w64.cmake \
+  -DWIPELET_GTEST_SOURCE=/usr/src/googletest -DCMAKE_BUILD_TYPE=Release >/dev/null &&
+  cmake --build build-windows --parallel "$jobs" \
+    --target core_tests wipelet-expand rust-tokens >/dev/null
+built=$?
+outcome $built "the core, its unit tests and the CLI built for Windows"
+[ $built = 0 ] || exit 1
+cmake -S . -B build >/dev/null && cmake --build build --parallel "$jobs" \
+  --target wipelet-expand >/dev/null || {
+  echo "windows: the native wipelet-expand does not build"
+  exit 1
+}
+
+corpus=../shared/corpus/dev.jsonl.xz
+if [ -f "$corpus" ]; then
+  xz -dc "$corpus" >"$tmp/corpus.jsonl"
+else
+  echo "windows: no corpus at $corpus: its tests are skipped"
+fi
+
+WIPELET_CORPUS=$tmp/corpus.jsonl "$wine" build-windows/core_tests.exe --gtest_brief=1
+outcome $? "the core's unit tests under wine"
+
+if [ -f "$corpus" ]; then
+  build/wipelet-expand --batch "$tmp/corpus.jsonl" >"$tmp/native.jsonl" &&
+    "$wine" build-windows/wipelet-expand.exe --batch "$tmp/corpus.jsonl" >"$tmp/windows.jsonl" &&
+    cmp "$tmp/native.jsonl" "$tmp/windows.jsonl"
+  outcome $? "the batch form over the corpus, byte for byte the native output"
+fi
+
+cli=$(wrap wipelet-expand "$repo/build-windows/wipelet-expand.exe")
+tokens=$(wrap rust-tokens "$repo/build-windows/rust-tokens.exe")
+WIPELET_UNDER_WINE=1 bash cli/tests/cli_test.sh "$cli"
+outcome $? "cli_test.sh under wine"
+bash cli/tests/file_forms_test.sh "$cli"
+outcome $? "file_forms_test.sh under wine"
+if [ -f "$corpus" ]; then
+  python3 cli/tests/file_form_corpus_test.py "$cli" "$tokens"
+  outcome $? "file_form_corpus_test.py under wine"
+fi
+
+# The derive for Windows GNU: its build script run with a windows-gnu
+# target (as cargo runs it for a proc macro on a Windows GNU host, the
+# tools named per target), then the proc-macro DLL linked by rustc 1.63 for
+# that target from what the script tells cargo. The C++ runtime is the
+# shared libstdc++ unless the target feature crt-static asks for it static.
+echo "windows: the derive's build script for $target"
+CARGO_TARGET_DIR=target/windows-gnu RUSTC=/usr/bin/rustc /usr/bin/cargo build --quiet \
+  --offline -p wipelet-derive
+script=$(ls -t target/windows-gnu/debug/build/wipelet-derive-*/build-script-build 2>/dev/null | head -1)
+for features in fxsr,sse,sse2 crt-static,fxsr,sse,sse2; do
+  out=$tmp/derive-shared
+  [[ $features == *crt-static* ]] && out=$tmp/derive-static
+  mkdir -p "$out"
+  env -i PATH="/usr/bin:/bin" OUT_DIR="$out" CARGO_MANIFEST_DIR="$repo" TARGET=$target \
+    HOST=$target NUM_JOBS="$jobs" PROFILE=debug OPT_LEVEL=0 DEBUG=false \
+    CARGO_CFG_TARGET_OS=windows CARGO_CFG_TARGET_ENV=gnu CARGO_CFG_TARGET_FAMILY=windows \
+    CARGO_CFG_TARGET_FEATURE=$features CXX_$target=$mingw-g++-posix AR_$target=$mingw-ar \
+    "$script" >"$out/stdout" 2>&1
+  ran=$?
+  link=()
+  while IFS= read -r line; do
+    case $line in
+      cargo:rustc-link-search=*) link+=(-L "${line#*=}") ;;
+      cargo:rustc-link-lib=*) link+=(-l "${line#*=}") ;;
+      cargo:rustc-link-arg=*) link+=(-C "link-arg=${line#*=}") ;;
+    esac
+  done <"$out/stdout"
+  static=()
+  want_runtime=libstdc++-6.dll
+  if [[ $features == *crt-static* ]]; then
+    static=(-C target-feature=+crt-static)
+    want_runtime=
+  fi
+  [ "$ran" = 0 ] && [ -n "$script" ] && /usr/bin/rustc --crate-name wipelet_derive --edition 2021 \
+    --crate-type proc-macro --extern proc_macro --target $target -C linker=$mingw-gcc-posix \
+    "${static[@]}" --out-dir "$out" src/lib.rs "${link[@]}" &&
+    runtime=$("$mingw-objdump" -p "$out/wipelet_derive.dll" | sed -n 's/^\tDLL Name: \(lib.*\.dll\)$/\1/p' |
+      tr '\n' ' ' | sed 's/ $//') &&
+    [ "$runtime" = "$want_runtime" ]
+  status=$?
+  if [ $status != 0 ]; then
+    grep -v rerun-if "$out/stdout" | tail -5
+    echo "C++ runtime DLLs imported: ${runtime:-none} (want ${want_runtime:-none})"
+  fi
+  outcome $status "the proc-macro DLL for $target linked by rustc 1.63, target features $features"
+done
+
+echo "windows: cargo-wipelet built by cargo 1.63 for $target into target/windows-gnu/"
+(cd cli && env CXX_${target//-/_}=$mingw-g++-posix AR_${target//-/_}=$mingw-ar \
+  CARGO_TARGET_${target//-/_}_LINKER=$mingw-gcc-posix \
+  CARGO_TARGET_DIR="$repo/target/windows-gnu" RUSTC=/usr/bin/rustc \
+  /usr/bin/cargo build --quiet --offline --release --target $target)
+outcome $? "cargo-wipelet built for $target"
+release=$repo/target/windows-gnu/$target/release
+if [ -f "$release/wipelet-expand.exe" ]; then
+  bash cli/tests/file_forms_test.sh "$(wrap cargo-built-expand "$release/wipelet-expand.exe")"
+  outcome $? "the cargo-built wipelet-expand.exe: file_forms_test.sh under wine"
+fi
+
+# cargo-wipelet.exe over the fixture workspace, `cargo metadata` answered by
+# a stand-in found on PATH with what cargo records here, its paths made
+# Windows paths (drive letter, `\`): the report must be the Linux one, and
+# the Linux report a baseline without changes.
+if [ -f "$release/cargo-wipelet.exe" ]; then
+  mkdir -p "$tmp/standin"
+  "$mingw-g++-posix" -O2 -static -o "$tmp/standin/cargo.exe" checks/windows/cargo_standin.cpp &&
+    (cd cli/tests/workspace && cargo metadata --offline --format-version 1 --no-deps) |
+    python3 -c '
+import json, sys
+def windows(v):
+    if isinstance(v, str) and v.startswith("/"):
+        return "Z:" + v.replace("/", "\\")
+    if isinstance(v, list):
+        return [windows(x) for x in v]
+    if isinstance(v, dict):
+        return {k: windows(x) for k, x in v.items()}
+    return v
+json.dump(windows(json.load(sys.stdin)), sys.stdout)' >"$tmp/metadata.json"
+  golden=cli/tests/cargo_wipelet
+  run_cargo_wipelet() {
+    (cd cli/tests/workspace && env -u CARGO WIPELET_METADATA="$tmp/metadata.json" \
+      WINEPATH="Z:$(sed 's#/#\\#g' <<<"$tmp/standin");$WINEPATH" \
+      "$wine" "$release/cargo-wipelet.exe" wipelet "$@" 2>"$tmp/err")
+  }
+  report=$(run_cargo_wipelet report)
+  [ "$report" = "$(sed '/^---- stderr/,$d' "$golden/report.md")" ]
+  outcome $? "cargo-wipelet.exe report: the Linux report from Windows paths"
+  run_cargo_wipelet report --json >"$tmp/report.json"
+  python3 -c 'import json, sys; sys.exit(json.load(open(sys.argv[1])) != json.load(open(sys.argv[2])))' \
+    "$tmp/report.json" "$golden/report.json"
+  outcome $? "cargo-wipelet.exe report --json: the Linux JSON"
+  out=$(run_cargo_wipelet report --check "$repo/$golden/report.json"; cat "$tmp/err")
+  [[ "$out" == "wipelet audit: no changes from "* ]]
+  outcome $? "cargo-wipelet.exe --check: a baseline written on Linux, unchanged"
+fi
+
+echo "windows: not run here: cargo_wipelet_test.sh (no cargo for Windows runs" \
+  "under wine) and nightly_check.py (no nightly Rust for Windows)"
+echo "windows: $passes passed, $failures failed"
+[ "$failures" = 0 ]
