@@ -196,6 +196,17 @@ json.dump(windows(json.load(sys.stdin)), sys.stdout)' >"$tmp/metadata.json"
   out=$(run_cargo_wipelet report --check "$repo/$golden/report.json"; cat "$tmp/err")
   [[ "$out" == "wipelet audit: no changes from "* ]]
   outcome $? "cargo-wipelet.exe --check: a baseline written on Linux, unchanged"
+  # A `cargo.exe` in the working directory is not the one run: cargo comes
+  # from PATH.
+  mkdir -p "$tmp/elsewhere"
+  printf 'int main() { return 1; }\n' >"$tmp/elsewhere/not_cargo.c"
+  "$mingw-gcc-posix" -o "$tmp/elsewhere/cargo.exe" "$tmp/elsewhere/not_cargo.c" &&
+    report=$(cd "$tmp/elsewhere" && env -u CARGO WIPELET_METADATA="$tmp/metadata.json" \
+      WINEPATH="Z:$(sed 's#/#\\#g' <<<"$tmp/standin");$WINEPATH" \
+      "$wine" "$release/cargo-wipelet.exe" wipelet report --workspace \
+      --manifest-path "$repo/cli/tests/workspace/Cargo.toml" 2>/dev/null)
+  [ "$report" = "$(sed '/^---- stderr/,$d' "$golden/report.md")" ]
+  outcome $? "cargo-wipelet.exe runs the cargo on PATH, not one in the working directory"
 fi
 
 echo "windows: not run here: cargo_wipelet_test.sh (no cargo for Windows runs" \
