@@ -22,9 +22,15 @@ jobs=${NUM_JOBS:-4}
 failures=0
 passes=0
 
-for tool in "$mingw-g++-posix" "$mingw-ar" "$wine"; do
+for tool in "$mingw-g++-posix" "$mingw-ar" "$wine" /usr/bin/cargo /usr/bin/rustc; do
   command -v "$tool" >/dev/null || {
-    echo "windows: $tool is missing (g++-mingw-w64-x86-64, wine64)"
+    echo "windows: $tool is missing (g++-mingw-w64-x86-64, wine64, cargo, rustc)"
+    exit 1
+  }
+done
+for dir in /usr/src/googletest /usr/lib/rustlib/$target; do
+  [ -d "$dir" ] || {
+    echo "windows: $dir is missing (googletest, libstd-rust-dev-windows)"
     exit 1
   }
 done
