@@ -113,6 +113,21 @@ fi
 # tools named per target), then the proc-macro DLL linked by rustc 1.63 for
 # that target from what the script tells cargo. The C++ runtime is the
 # shared libstdc++ unless the target feature crt-static asks for it static.
+# Names the wide API must carry: UTF-8 arguments and folders as UTF-16, and
+# a path past 260 characters, opened in its `\\?\` form (wine has no such
+# limit, so this shows that form right, not the limit lifted); the report
+# is the golden one but for the name.
+export LC_ALL=C.UTF-8 # wine reads the arguments as UTF-8
+long=$(printf 'folder-%02d-of-forty-characters-each-----/' $(seq 8))
+for name in "dossier é/clé ünï.rs" "${long}items.rs"; do
+  mkdir -p "$tmp/names/$(dirname "$name")"
+  cp cli/tests/testdata/items.rs "$tmp/names/$name"
+  got=$(cd "$tmp/names" && "$wine" "$repo/build-windows/wipelet-expand.exe" --report --json \
+    "$(dirname "$name")")
+  [ "$got" = "$(sed "s#cli/tests/testdata/items.rs#$name#" cli/tests/testdata/items.report.json)" ]
+  outcome $? "a folder and file named ${name:0:24}... (${#name} characters)"
+done
+
 echo "windows: the derive's build script for $target"
 CARGO_TARGET_DIR=target/windows-gnu RUSTC=/usr/bin/rustc /usr/bin/cargo build --quiet \
   --offline -p wipelet-derive
