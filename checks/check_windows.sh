@@ -108,11 +108,6 @@ if [ -f "$corpus" ]; then
   outcome $? "file_form_corpus_test.py under wine"
 fi
 
-# The derive for Windows GNU: its build script run with a windows-gnu
-# target (as cargo runs it for a proc macro on a Windows GNU host, the
-# tools named per target), then the proc-macro DLL linked by rustc 1.63 for
-# that target from what the script tells cargo. The C++ runtime is the
-# shared libstdc++ unless the target feature crt-static asks for it static.
 # Names the wide API must carry: UTF-8 arguments and folders as UTF-16, and
 # a path past 260 characters, opened in its `\\?\` form (wine has no such
 # limit, so this shows that form right, not the limit lifted); the report
@@ -128,6 +123,11 @@ for name in "dossier é/clé ünï.rs" "${long}items.rs"; do
   outcome $? "a folder and file named ${name:0:24}... (${#name} characters)"
 done
 
+# The derive for Windows GNU: its build script run with a windows-gnu
+# target (as cargo runs it for a proc macro on a Windows GNU host, the
+# tools named per target), then the proc-macro DLL linked by rustc 1.63 for
+# that target from what the script tells cargo. The C++ runtime is the
+# shared libstdc++ unless the target feature crt-static asks for it static.
 echo "windows: the derive's build script for $target"
 CARGO_TARGET_DIR=target/windows-gnu RUSTC=/usr/bin/rustc /usr/bin/cargo build --quiet \
   --offline -p wipelet-derive
