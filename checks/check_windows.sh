@@ -8,7 +8,8 @@
 #   4. the cargo-wipelet package built by Debian's cargo 1.63 for
 #      x86_64-pc-windows-gnu, its wipelet-expand over the same golden files.
 # What cannot run here is named at the end: a Windows cargo (so
-# cargo_wipelet_test.sh), and nightly Rust for Windows (nightly_check.py).
+# cargo_wipelet_test.sh), nightly Rust for Windows (nightly_check.py), a
+# Windows rustc to load the derive, and MSVC.
 #
 #   checks/check_windows.sh        build folders build-windows/, build/ and
 #                                  target/windows-gnu/ in the repository
@@ -231,6 +232,7 @@ json.dump(windows(json.load(sys.stdin)), sys.stdout)' >"$tmp/metadata.json"
 fi
 
 echo "windows: not run here: cargo_wipelet_test.sh (no cargo for Windows runs" \
-  "under wine) and nightly_check.py (no nightly Rust for Windows)"
+  "under wine), nightly_check.py (no nightly Rust for Windows), the derive" \
+  "loaded by a Windows rustc, and MSVC (no headers or libraries here)"
 echo "windows: $passes passed, $failures failed"
 [ "$failures" = 0 ]
