@@ -13,15 +13,19 @@
 #     standard output, where cl writes its errors, is shown;
 #   - cargo's OPT_LEVEL (a build-override in a user's profile) picks the
 #     compiler's optimisation level, for g++, clang and cl;
-#   - CXXFLAGS with -flto builds and links, with g++ and with clang;
+#   - -flto in CXXFLAGS or in CXX builds and links, with g++ and with clang;
 #   - the core builds without a warning at -O2 -Wall -Wextra, g++ and clang;
 #   - a failing compiler's or archiver's standard output is shown; a
 #     missing compiler's error says how to get one;
 #   - under a jobserver of two tokens (make -j2 running cargo build, or a
 #     named pipe) at most two compilers run at once, and the token taken is
-#     given back; at cargo build -j2 the two units are balanced;
-#   - touching the Rust shim, a unit test or test data compiles no C++;
-#     touching a core header does.
+#     given back; without one, several at once up to NUM_JOBS; at cargo
+#     build -j2 the two units take about the same compiler time;
+#   - the core's sources build alone and all in one unit (no name at file
+#     scope clashes, whatever units NUM_JOBS makes);
+#   - touching the Rust shim, a unit test, a test helper header or test
+#     data compiles no C++, in the derive or the CLI; touching a core
+#     header does.
 # Usage: checks/check_build_env.sh  (from anywhere; needs cargo and c++;
 # the g++, clang++ and make cases are skipped without them)
 set -u
@@ -71,6 +75,16 @@ called() {
 }
 
 unset CXX HOST_CXX CXXFLAGS HOST_CXXFLAGS AR HOST_AR CXXSTDLIB HOST_CXXSTDLIB
+
+# Any sources may share a unit, whatever NUM_JOBS: the core must build in
+# any company (checks/check_unit_names.sh).
+if checks/check_unit_names.sh >"$tmp/names" 2>&1; then
+  echo "ok   the core's sources build alone and all in one unit, both orders"
+else
+  failures=$((failures + 1))
+  echo "FAIL the core's sources in other units:"
+  sed 's/^/  | /' "$tmp/names"
+fi
 
 check "bogus HOST_CXX is named" fail "(from HOST_CXX)" HOST_CXX="$bogus"
 check "a missing compiler: what the crate builds" fail "builds a C++17 core" HOST_CXX="$bogus"
@@ -125,6 +139,7 @@ for cxx in g++ clang++; do
   [ "$cxx" = clang++ ] && lto=-flto=thin
   check "$cxx, CXXFLAGS=\"-O2 $lto\" builds and links" ok "" CXX="$cxx" CXXFLAGS="-O2 $lto"
   check "$cxx, CXXFLAGS=-flto builds and links" ok "" CXX="$cxx" CXXFLAGS=-flto
+  check "$cxx, CXX=\"$cxx -flto\" builds and links" ok "" CXX="$cxx -flto"
   no_warning "$cxx -O2 -Wall -Wextra: no warning" CXX="$cxx" CXXFLAGS="-O2 -Wall -Wextra"
 done
 
@@ -159,9 +174,10 @@ max_at_once() {
     awk '{ n += $2; if (n > m) m = n } END { print m + 0 }'
 }
 
-# A compiler stand-in that records when each compile starts and ends.
-printf '#!/bin/sh\ncase " $* " in *" -c "*) ;; *) exec c++ "$@" ;; esac\nstart=$(date +%%s%%N)\nc++ "$@"\nstatus=$?\necho "$start $(date +%%s%%N)" >>"%s/times.log"\nexit $status\n' \
-  "$tmp" >"$tmp/timed"
+# A compiler stand-in that records when each compile starts and ends, and
+# the compiler's processor time (user and system, from `times`).
+printf '#!/bin/sh\ncase " $* " in *" -c "*) ;; *) exec c++ "$@" ;; esac\nstart=$(date +%%s%%N)\nc++ "$@"\nstatus=$?\nend=$(date +%%s%%N)\ntimes >"%s/cpu.$$"\necho "$start $end $(tail -1 "%s/cpu.$$")" >>"%s/times.log"\nexit $status\n' \
+  "$tmp" "$tmp" "$tmp" >"$tmp/timed"
 chmod +x "$tmp/timed"
 
 # Under make -j2, cargo runs with make's two tokens and NUM_JOBS at the
@@ -188,17 +204,20 @@ else
   echo "SKIPPED: make -j2 case: make is not installed"
 fi
 
-# At cargo build -j2 the script plans two units of about the same cost.
-rm -rf "$target"
+# At cargo build -j2 the script plans two units, which must take about the
+# same processor time in the compilers (the longer within 1.5 times the
+# shorter: the two run side by side, under the same load).
+rm -rf "$target" "$tmp/times.log"
 if CXX="$tmp/timed" cargo build --lib --offline --quiet -j2 --target-dir "$target" >"$tmp/out" 2>&1; then
-  costs=$(sed -n 's/^wipelet-derive: unit core_[0-9]*\.cpp: estimated cost \([0-9]*\):.*/\1/p' \
-    "$target"/debug/build/wipelet-derive-*/output | sort -n | tr '\n' ' ')
-  read -r low high rest <<<"$costs"
-  if [ -n "${high:-}" ] && [ -z "${rest:-}" ] && [ $((high * 10)) -le $((low * 11)) ]; then
-    printf 'ok   cargo build -j2: two units, estimated costs %s and %s\n' "$low" "$high"
+  # `times` prints 0m1.230000s; the seconds, user and system added.
+  cpu=$(awk '{ t = 0; for (i = 3; i <= 4; i++) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] } printf "%.2f\n", t }' \
+    "$tmp/times.log" | sort -n | tr '\n' ' ')
+  read -r low high rest <<<"$cpu"
+  if [ -n "${high:-}" ] && [ -z "${rest:-}" ] && awk -v l="$low" -v h="$high" 'BEGIN { exit !(l > 0 && h <= l * 1.5) }'; then
+    printf 'ok   cargo build -j2: two units, %s s and %s s of compiler time\n' "$low" "$high"
   else
     failures=$((failures + 1))
-    printf 'FAIL cargo build -j2: unit costs %s(want two within a tenth of each other)\n' "$costs"
+    printf 'FAIL cargo build -j2: compiler times %s(want two, the longer within 1.5 times the shorter)\n' "$cpu"
   fi
 else
   failures=$((failures + 1))
@@ -210,8 +229,9 @@ fi
 # the core's sources and headers only.
 CXX="$tmp/wrap_a" cargo build --lib --offline --quiet --target-dir "$target" >/dev/null 2>&1
 unit_test=$(ls src/*/*_test.cpp | head -1)
+test_helper=$(ls src/*/*_test_util.h | head -1)
 golden=$(ls src/*/testdata/* | head -1)
-for touched in src/bridge/shim.rs "$unit_test" "$golden" src/base/abort.h; do
+for touched in src/bridge/shim.rs "$unit_test" "$test_helper" "$golden" src/base/abort.h; do
   want=no
   [ "$touched" = src/base/abort.h ] && want=yes
   rm -f "$tmp/wrap_a.log"
@@ -234,6 +254,28 @@ for touched in src/bridge/shim.rs "$unit_test" "$golden" src/base/abort.h; do
       "$touched" "$ran" "$compiled" "$want"
   fi
 done
+
+# The CLI's build script watches the core's files as the derive's does.
+if cargo build -p cargo-wipelet --offline --quiet --target-dir "$target" >"$tmp/out" 2>&1; then
+  for touched in "$test_helper" cli/report.h; do
+    want=no
+    [ "$touched" = cli/report.h ] && want=yes
+    touch "$touched"
+    cargo build -p cargo-wipelet --offline -v --target-dir "$target" >"$tmp/out" 2>&1
+    ran=no
+    grep -q 'Running `[^`]*/cargo-wipelet-[^`/]*/build-script-build`' "$tmp/out" && ran=yes
+    if [ "$ran" = "$want" ]; then
+      printf 'ok   CLI, touching %s: build script rerun: %s\n' "$touched" "$want"
+    else
+      failures=$((failures + 1))
+      printf 'FAIL CLI, touching %s: build script rerun %s (want %s)\n' "$touched" "$ran" "$want"
+    fi
+  done
+else
+  failures=$((failures + 1))
+  echo "FAIL cargo build -p cargo-wipelet"
+  sed 's/^/  | /' "$tmp/out" | tail -10
+fi
 
 # ccache: the second of two clean builds must find every unit in the cache.
 if command -v ccache >/dev/null; then
@@ -314,6 +356,23 @@ else
   failures=$((failures + 1))
   printf 'FAIL jobserver fifo: exit %s, %s units, %s at once, token back: %s, extra token: %s\n' \
     "$status" "$units" "$most" "$token" "$extra"
+  sed 's/^/  | /' "$tmp/out/stdout" | grep -v rerun-if | tail -8
+fi
+
+# Without a jobserver (the script run by hand, as by a build system that
+# offers none), NUM_JOBS alone bounds the compilers: several at once.
+rm -f "$tmp/times.log"
+run_script "$tmp/out" CXX="$tmp/timed" NUM_JOBS=4
+status=$?
+units=$(wc -l <"$tmp/times.log" 2>/dev/null || echo 0)
+most=$(max_at_once "$tmp/times.log" 2>/dev/null)
+if [ "$status" = 0 ] && [ "$units" -ge 2 ] && [ "$most" -ge 2 ] && [ "$most" -le 4 ] &&
+  grep -q 'wipelet-derive: jobserver: none' "$tmp/out/stdout"; then
+  printf 'ok   no jobserver, NUM_JOBS=4: %s units, %s at once\n' "$units" "$most"
+else
+  failures=$((failures + 1))
+  printf 'FAIL no jobserver, NUM_JOBS=4: exit %s, %s units, %s at once (want 2 to 4)\n' \
+    "$status" "$units" "$most"
   sed 's/^/  | /' "$tmp/out/stdout" | grep -v rerun-if | tail -8
 fi
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The include rules of the code base, each broken include named with the
 # rule it breaks:
-#   - the core's layers run one way: bridge -> expand -> attrs -> model ->
-#     base; a source includes only its own folder and the folders below it;
+#   - the core's layers run one way, as src/layers.txt lists them (lowest
+#     first): a source includes only its own layer and the layers below it;
+#     within a layer of phases (model: lex -> parse -> emit), only its own
+#     phase and the earlier ones, but a unit test any phase of its layer;
 #   - the core (src/) includes no standard container or stream header, nor
 #     <functional>, <regex> or <variant>; its unit tests may;
 #   - nothing under src/ includes the CLI, fuzz, bench or gen folders; the
@@ -12,11 +14,33 @@ set -uo pipefail
 root=${1:-$(dirname "$0")/..}
 cd "$root" || exit 2
 
-layers=(base model attrs expand bridge)
+# The layers, lowest first, and each layer's phases ("" for none), from the
+# one description of the core; and the ends of the unit tests' names.
+layers=()
+phases=()
+test_ends=()
+while read -r kind name rest; do
+  case $kind in
+    layer)
+      layers+=("$name")
+      phases+=("$rest")
+      ;;
+    tests) test_ends=($name $rest) ;;
+  esac
+done <src/layers.txt
 rank() {
   local i
   for i in "${!layers[@]}"; do
     [ "${layers[$i]}" = "$1" ] && { echo "$i"; return; }
+  done
+  echo -1
+}
+# phase_rank LAYER_INDEX PHASE: the phase's place in its layer, or -1.
+phase_rank() {
+  local i=0 p
+  for p in ${phases[$1]}; do
+    [ "$p" = "$2" ] && { echo "$i"; return; }
+    i=$((i + 1))
   done
   echo -1
 }
@@ -32,10 +56,14 @@ report() {
 
 while IFS= read -r file; do
   folder=${file#src/}
+  own_phase=${folder#*/}
+  own_phase=${own_phase%%/*}
   folder=${folder%%/*}
   own=$(rank "$folder")
   is_test=0
-  case $file in *_test.cpp | *_test_util.h) is_test=1 ;; esac
+  for end in "${test_ends[@]}"; do
+    [[ $file == *"$end" ]] && is_test=1
+  done
   line_no=0
   while IFS= read -r line; do
     line_no=$((line_no + 1))
@@ -55,7 +83,7 @@ while IFS= read -r file; do
           report "$file" "$line_no" "includes \"$target\": only unit tests include support/"
         continue
         ;;
-      cli | fuzz | bench | gen | checks | tools)
+      cli | fuzz | bench | gen | checks)
         report "$file" "$line_no" "includes \"$target\": the core never includes the tools around it ($to/)"
         continue
         ;;
@@ -65,6 +93,16 @@ while IFS= read -r file; do
       report "$file" "$line_no" "includes \"$target\": not a folder of the core"
     elif [ "$own" -ge 0 ] && [ "$theirs" -gt "$own" ]; then
       report "$file" "$line_no" "includes \"$target\": $folder/ may include only folders below it (${layers[*]:0:$((own + 1))}), not $to/"
+    elif [ "$theirs" = "$own" ] && [ -n "${phases[$own]}" ] && [ $is_test = 0 ]; then
+      their_phase=${target#*/}
+      their_phase=${their_phase%%/*}
+      mine=$(phase_rank "$own" "$own_phase")
+      other=$(phase_rank "$own" "$their_phase")
+      if [ "$other" -lt 0 ]; then
+        report "$file" "$line_no" "includes \"$target\": not a phase of $folder/ (${phases[$own]})"
+      elif [ "$other" -gt "$mine" ]; then
+        report "$file" "$line_no" "includes \"$target\": $folder/$own_phase/ may include only its own and earlier phases of $folder/ (${phases[$own]}), not $their_phase/"
+      fi
     fi
   done <"$file"
 done < <(find src -name '*.h' -o -name '*.cpp' | sort)

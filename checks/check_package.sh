@@ -26,12 +26,12 @@ skip() {
 
 # 1. The archive: its file list, then cargo's build of the unpacked archive.
 list=$(cargo package -p wipelet-derive --offline --allow-dirty --list 2>/dev/null) || fail "cargo package --list"
-for want in Cargo.toml build.rs build_tools.rs src/lib.rs README.md CHANGELOG.md LICENSE-MIT LICENSE-APACHE; do
+for want in Cargo.toml build_script/build.rs build_script/compile.rs src/layers.txt src/lib.rs README.md CHANGELOG.md LICENSE-MIT LICENSE-APACHE; do
   grep -qx -- "$want" <<<"$list" || fail "the package lacks $want"
 done
 # Only what a user's build needs, and the documents a user reads: the
 # maintainers' documents, tests, test data, tools and scripts stay out.
-user_files='^(Cargo\.toml|Cargo\.toml\.orig|Cargo\.lock|\.cargo_vcs_info\.json|build\.rs|build_tools\.rs|README\.md|CHANGELOG\.md|LICENSE-MIT|LICENSE-APACHE|src/.*\.(rs|cpp|h))$'
+user_files='^(Cargo\.toml|Cargo\.toml\.orig|Cargo\.lock|\.cargo_vcs_info\.json|build_script/[a-z_]+\.rs|src/layers\.txt|README\.md|CHANGELOG\.md|LICENSE-MIT|LICENSE-APACHE|src/.*\.(rs|cpp|h))$'
 junk=$(grep -vE "$user_files" <<<"$list"; grep -E '_test\.cpp$|_test_util\.h$|/testdata/' <<<"$list")
 [ -z "$junk" ] || fail "the package holds files only development needs:" $junk
 if out=$(cargo package -p wipelet-derive --offline --allow-dirty 2>&1); then

@@ -1,10 +1,9 @@
-//! What the build scripts of the derive and of `cargo-wipelet` share: the
-//! lookup of the compiler, archiver and flags as other crates that build C
-//! or C++ do it, and the build's failure messages. The derive's script
-//! includes it as a module, the CLI's by `#[path]`; it stays plain code for
-//! the derive's compile (see `build.rs`).
+//! Cargo's side of a build script: its variables (the tool lookups as
+//! other crates that build C or C++ do them), its instructions, the
+//! script's log, and the build's failure messages.
 
 use std::env;
+use std::io;
 use std::path::Path;
 use std::process::{self, Command};
 
@@ -47,26 +46,60 @@ pub fn lookup(name: &str) -> Option<(String, String)> {
     None
 }
 
-pub fn split(words: &str) -> Vec<String> {
-    let mut list = Vec::new();
-    for word in words.split_whitespace() {
-        list.push(word.to_string());
+/// Appends the words of `text` (split at white space) to `list`.
+pub fn split_into(list: &mut Vec<String>, text: &str) {
+    for word in text.split_whitespace() {
+        add(list, word);
     }
-    list
+}
+
+/// Appends a copy of `word` to `list`.
+pub fn add(list: &mut Vec<String>, word: &str) {
+    list.push(word.to_string());
+}
+
+/// `text` up to the first `sep`, and what follows it, if there is a `sep`.
+/// (A byte loop: `split` and `lines` bring their searchers' code.)
+pub fn cut(text: &str, sep: u8) -> (&str, Option<&str>) {
+    let bytes = text.as_bytes();
+    for i in 0..bytes.len() {
+        if bytes[i] == sep {
+            return (&text[..i], Some(&text[i + 1..]));
+        }
+    }
+    (text, None)
+}
+
+/// A decimal number of one to nine digits.
+pub fn number(text: &str) -> Option<usize> {
+    if text.is_empty() || text.len() > 9 {
+        return None;
+    }
+    let mut n = 0;
+    for &b in text.as_bytes() {
+        if !b.is_ascii_digit() {
+            return None;
+        }
+        n = n * 10 + (b - b'0') as usize;
+    }
+    Some(n)
 }
 
 /// A tool (possibly a wrapper and its tool: `ccache c++`) and the variable
 /// it came from, or the default.
 pub fn tool(var: &str, default: &str) -> (Vec<String>, String) {
     if let Some((name, value)) = lookup(var) {
-        let words = split(&value);
+        let mut words = Vec::new();
+        split_into(&mut words, &value);
         if !words.is_empty() {
             return (words, name);
         }
     }
     // A default is one word.
+    let mut words = Vec::new();
+    add(&mut words, default);
     (
-        split(default),
+        words,
         cat(&["the default; set ", var, " to choose another"]),
     )
 }
@@ -101,6 +134,17 @@ pub fn shown(words: &[String]) -> String {
         line.push_str(word);
     }
     line
+}
+
+/// A line of the script's log (its standard output, which cargo keeps and
+/// does not read as an instruction), after the package's name.
+pub fn log(line: &str) {
+    println!("{}: {}", env!("CARGO_PKG_NAME"), line);
+}
+
+/// Stops the build for a file that could not be used: "WHAT PATH: ERROR".
+pub fn fail_at(what: &str, path: &Path, e: &io::Error) -> ! {
+    fail(&cat(&[what, " ", &shown_path(path), ": ", &e.to_string()]))
 }
 
 /// Stops the build with one line.
