@@ -17,6 +17,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
 target=x86_64-pc-windows-gnu
+triple=X86_64_PC_WINDOWS_GNU # as cargo names it in a variable
 mingw=x86_64-w64-mingw32
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 jobs=${NUM_JOBS:-4}
@@ -45,8 +46,6 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
-# The C++ runtime DLLs of a program that links it shared.
-export WINEPATH="Z:$(sed 's#/#\\#g' <<<"/usr/lib/gcc/$mingw/12-posix");Z:$(sed 's#/#\\#g' <<<"/usr/$mingw/lib")"
 
 outcome() {
   if [ "$1" = 0 ]; then
@@ -133,7 +132,11 @@ echo "windows: the derive's build script for $target"
 CARGO_TARGET_DIR=target/windows-gnu RUSTC=/usr/bin/rustc /usr/bin/cargo build --quiet \
   --offline -p wipelet-derive
 script=$(ls -t target/windows-gnu/debug/build/wipelet-derive-*/build-script-build 2>/dev/null | head -1)
-for features in fxsr,sse,sse2 crt-static,fxsr,sse,sse2; do
+# The target's features as rustc has them (crt-static is never among them
+# for windows-gnu, neither on 1.63 nor later), and with crt-static added.
+features=$(/usr/bin/rustc --print cfg --target $target | sed -n 's/^target_feature="\(.*\)"$/\1/p' |
+  paste -sd, -)
+for features in "$features" "crt-static,$features"; do
   out=$tmp/derive-shared
   [[ $features == *crt-static* ]] && out=$tmp/derive-static
   mkdir -p "$out"
@@ -171,15 +174,18 @@ for features in fxsr,sse,sse2 crt-static,fxsr,sse,sse2; do
   outcome $status "the proc-macro DLL for $target linked by rustc 1.63, target features $features"
 done
 
+# The programs link the shared C++ runtime, as a user's build does: wine
+# finds mingw's DLLs through WINEPATH.
 echo "windows: cargo-wipelet built by cargo 1.63 for $target into target/windows-gnu/"
 (cd cli && env CXX_${target//-/_}=$mingw-g++-posix AR_${target//-/_}=$mingw-ar \
-  CARGO_TARGET_${target//-/_}_LINKER=$mingw-gcc-posix \
+  CARGO_TARGET_${triple}_LINKER=$mingw-gcc-posix \
   CARGO_TARGET_DIR="$repo/target/windows-gnu" RUSTC=/usr/bin/rustc \
   /usr/bin/cargo build --quiet --offline --release --target $target)
 outcome $? "cargo-wipelet built for $target"
 release=$repo/target/windows-gnu/$target/release
+dlls="Z:$(sed 's#/#\\#g' <<<"/usr/lib/gcc/$mingw/12-posix");Z:$(sed 's#/#\\#g' <<<"/usr/$mingw/lib")"
 if [ -f "$release/wipelet-expand.exe" ]; then
-  bash cli/tests/file_forms_test.sh "$(wrap cargo-built-expand "$release/wipelet-expand.exe")"
+  WINEPATH=$dlls bash cli/tests/file_forms_test.sh "$(wrap cargo-built-expand "$release/wipelet-expand.exe")"
   outcome $? "the cargo-built wipelet-expand.exe: file_forms_test.sh under wine"
 fi
 
@@ -205,7 +211,7 @@ json.dump(windows(json.load(sys.stdin)), sys.stdout)' >"$tmp/metadata.json"
   golden=cli/tests/cargo_wipelet
   run_cargo_wipelet() {
     (cd cli/tests/workspace && env -u CARGO WIPELET_METADATA="$tmp/metadata.json" \
-      WINEPATH="Z:$(sed 's#/#\\#g' <<<"$tmp/standin");$WINEPATH" \
+      WINEPATH="Z:$(sed 's#/#\\#g' <<<"$tmp/standin");$dlls" \
       "$wine" "$release/cargo-wipelet.exe" wipelet "$@" 2>"$tmp/err")
   }
   report=$(run_cargo_wipelet report)
@@ -224,7 +230,7 @@ json.dump(windows(json.load(sys.stdin)), sys.stdout)' >"$tmp/metadata.json"
   printf 'int main() { return 1; }\n' >"$tmp/elsewhere/not_cargo.c"
   "$mingw-gcc-posix" -o "$tmp/elsewhere/cargo.exe" "$tmp/elsewhere/not_cargo.c" &&
     report=$(cd "$tmp/elsewhere" && env -u CARGO WIPELET_METADATA="$tmp/metadata.json" \
-      WINEPATH="Z:$(sed 's#/#\\#g' <<<"$tmp/standin");$WINEPATH" \
+      WINEPATH="Z:$(sed 's#/#\\#g' <<<"$tmp/standin");$dlls" \
       "$wine" "$release/cargo-wipelet.exe" wipelet report --workspace \
       --manifest-path "$repo/cli/tests/workspace/Cargo.toml" 2>/dev/null)
   [ "$report" = "$(sed '/^---- stderr/,$d' "$golden/report.md")" ]
