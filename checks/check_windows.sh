@@ -42,6 +42,7 @@ tmp=$(mktemp -d)
 # links lead to /), its server stopped at the end.
 export WINEPREFIX=$tmp/wine WINEDEBUG=-all
 cleanup() {
+  [ -n "${WIPELET_KEEP:-}" ] && { echo "kept $tmp"; return; }
   "$(dirname "$wine")/wineserver" -k 2>/dev/null
   rm -rf "$tmp"
 }
@@ -173,6 +174,37 @@ for features in "$features" "crt-static,$features"; do
   fi
   outcome $status "the proc-macro DLL for $target linked by rustc 1.63, target features $features"
 done
+
+# The build scripts as a Windows GNU host compiles and runs them: built by
+# rustc 1.63 for the target; the derive's run under wine with stand-ins
+# for `c++` and `ar` (checks/windows/tool_standin.cpp), from a folder whose
+# name is not ASCII, given as Windows paths, with cargo's jobserver as it
+# names it on Windows. It must archive the core, having compiled each unit
+# without -fPIC and found each source the unit includes.
+echo "windows: the build scripts built for $target and run under wine"
+winpath() { sed 's#/#\\#g; s#^#Z:#' <<<"$1"; }
+mkdir -p "$tmp/tools" "$tmp/dossier é" "$tmp/script-out"
+ln -s "$repo" "$tmp/dossier é/wipelet-derive"
+"$mingw-g++-posix" -O2 -static -o "$tmp/tools/c++.exe" checks/windows/tool_standin.cpp &&
+  cp "$tmp/tools/c++.exe" "$tmp/tools/ar.exe" &&
+  CARGO_PKG_NAME=cargo-wipelet CARGO_PKG_VERSION=0 /usr/bin/rustc --edition 2021 \
+    --target $target -C linker=$mingw-gcc-posix cli/build.rs -o "$tmp/cli-build-script.exe" &&
+  CARGO_PKG_NAME=wipelet-derive CARGO_PKG_VERSION=0 /usr/bin/rustc --edition 2021 \
+    --target $target -C linker=$mingw-gcc-posix build_script/build.rs -o "$tmp/build-script.exe" &&
+  env OUT_DIR="$(winpath "$tmp/script-out")" \
+    CARGO_MANIFEST_DIR="$(winpath "$tmp/dossier é/wipelet-derive")" TARGET=$target HOST=$target \
+    NUM_JOBS="$jobs" PROFILE=debug OPT_LEVEL=0 DEBUG=false CARGO_CFG_TARGET_OS=windows \
+    CARGO_CFG_TARGET_ENV=gnu CARGO_CFG_TARGET_FAMILY=windows CARGO_CFG_TARGET_FEATURE=sse2 \
+    CARGO_MAKEFLAGS="-j --jobserver-auth=__rust_jobserver_semaphore_1" \
+    CXX="$(winpath "$tmp/tools/c++.exe")" AR="$(winpath "$tmp/tools/ar.exe")" \
+    WIPELET_STANDIN_LOG="$(winpath "$tmp/script-out/tools.log")" \
+    "$wine" "$tmp/build-script.exe" >"$tmp/script-out/stdout" 2>&1 &&
+  [ -f "$tmp/script-out/libwipelet_core.a" ] &&
+  grep -qxF "cargo:rustc-link-search=native=$(winpath "$tmp/script-out")" "$tmp/script-out/stdout" &&
+  LC_ALL=C grep -q '^c++ .* -c ' "$tmp/script-out/tools.log" && ! LC_ALL=C grep -q -- '-fPIC' "$tmp/script-out/tools.log"
+status=$?
+[ $status = 0 ] || grep -v rerun-if "$tmp/script-out/stdout" | tail -5
+outcome $status "the build script run by Windows from a folder named dossier é"
 
 # The programs link the shared C++ runtime, as a user's build does: wine
 # finds mingw's DLLs through WINEPATH.
