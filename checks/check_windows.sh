@@ -58,6 +58,9 @@ outcome() {
   fi
 }
 
+# winpath PATH: a path of this machine as wine's Windows programs see it.
+winpath() { sed 's#/#\\#g; s#^#Z:#' <<<"$1"; }
+
 # wrap NAME EXE: a command that runs EXE under wine, for the tests that take
 # a program to run.
 wrap() {
@@ -182,7 +185,6 @@ done
 # names it on Windows. It must archive the core, having compiled each unit
 # without -fPIC and found each source the unit includes.
 echo "windows: the build scripts built for $target and run under wine"
-winpath() { sed 's#/#\\#g; s#^#Z:#' <<<"$1"; }
 mkdir -p "$tmp/tools" "$tmp/dossier é" "$tmp/script-out"
 ln -s "$repo" "$tmp/dossier é/wipelet-derive"
 "$mingw-g++-posix" -O2 -static -o "$tmp/tools/c++.exe" checks/windows/tool_standin.cpp &&
@@ -215,7 +217,7 @@ echo "windows: cargo-wipelet built by cargo 1.63 for $target into target/windows
   /usr/bin/cargo build --quiet --offline --release --target $target)
 outcome $? "cargo-wipelet built for $target"
 release=$repo/target/windows-gnu/$target/release
-dlls="Z:$(sed 's#/#\\#g' <<<"/usr/lib/gcc/$mingw/12-posix");Z:$(sed 's#/#\\#g' <<<"/usr/$mingw/lib")"
+dlls="$(winpath "/usr/lib/gcc/$mingw/12-posix");$(winpath "/usr/$mingw/lib")"
 if [ -f "$release/wipelet-expand.exe" ]; then
   WINEPATH=$dlls bash cli/tests/file_forms_test.sh "$(wrap cargo-built-expand "$release/wipelet-expand.exe")"
   outcome $? "the cargo-built wipelet-expand.exe: file_forms_test.sh under wine"
@@ -241,19 +243,23 @@ def windows(v):
     return v
 json.dump(windows(json.load(sys.stdin)), sys.stdout)' >"$tmp/metadata.json"
   golden=cli/tests/cargo_wipelet
+  # run_cargo_wipelet DIR ARGS...: `cargo wipelet ARGS...` run in DIR.
   run_cargo_wipelet() {
-    (cd cli/tests/workspace && env -u CARGO WIPELET_METADATA="$tmp/metadata.json" \
-      WINEPATH="Z:$(sed 's#/#\\#g' <<<"$tmp/standin");$dlls" \
+    local dir=$1
+    shift
+    (cd "$dir" && env -u CARGO WIPELET_METADATA="$tmp/metadata.json" \
+      WINEPATH="$(winpath "$tmp/standin");$dlls" \
       "$wine" "$release/cargo-wipelet.exe" wipelet "$@" 2>"$tmp/err")
   }
-  report=$(run_cargo_wipelet report)
+  ws=cli/tests/workspace
+  report=$(run_cargo_wipelet $ws report)
   [ "$report" = "$(sed '/^---- stderr/,$d' "$golden/report.md")" ]
   outcome $? "cargo-wipelet.exe report: the Linux report from Windows paths"
-  run_cargo_wipelet report --json >"$tmp/report.json"
+  run_cargo_wipelet $ws report --json >"$tmp/report.json"
   python3 -c 'import json, sys; sys.exit(json.load(open(sys.argv[1])) != json.load(open(sys.argv[2])))' \
     "$tmp/report.json" "$golden/report.json"
   outcome $? "cargo-wipelet.exe report --json: the Linux JSON"
-  out=$(run_cargo_wipelet report --check "$repo/$golden/report.json"; cat "$tmp/err")
+  out=$(run_cargo_wipelet $ws report --check "$repo/$golden/report.json"; cat "$tmp/err")
   [[ "$out" == "wipelet audit: no changes from "* ]]
   outcome $? "cargo-wipelet.exe --check: a baseline written on Linux, unchanged"
   # A `cargo.exe` in the working directory is not the one run: cargo comes
@@ -261,10 +267,8 @@ json.dump(windows(json.load(sys.stdin)), sys.stdout)' >"$tmp/metadata.json"
   mkdir -p "$tmp/elsewhere"
   printf 'int main() { return 1; }\n' >"$tmp/elsewhere/not_cargo.c"
   "$mingw-gcc-posix" -o "$tmp/elsewhere/cargo.exe" "$tmp/elsewhere/not_cargo.c" &&
-    report=$(cd "$tmp/elsewhere" && env -u CARGO WIPELET_METADATA="$tmp/metadata.json" \
-      WINEPATH="Z:$(sed 's#/#\\#g' <<<"$tmp/standin");$dlls" \
-      "$wine" "$release/cargo-wipelet.exe" wipelet report --workspace \
-      --manifest-path "$repo/cli/tests/workspace/Cargo.toml" 2>/dev/null)
+    report=$(run_cargo_wipelet "$tmp/elsewhere" report --workspace \
+      --manifest-path "$repo/$ws/Cargo.toml")
   [ "$report" = "$(sed '/^---- stderr/,$d' "$golden/report.md")" ]
   outcome $? "cargo-wipelet.exe runs the cargo on PATH, not one in the working directory"
 fi
