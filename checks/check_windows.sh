@@ -78,6 +78,16 @@ cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=checks/windows/mingw-w64.cmak
 built=$?
 outcome $built "the core, its unit tests and the CLI built for Windows"
 [ $built = 0 ] || exit 1
+# The stand-ins for cargo, rustfmt, c++ and ar, each in a folder of its own.
+"$mingw-g++-posix" -O2 -static -o "$tmp/standins.exe" checks/windows/standins.cpp || {
+  echo "windows: the stand-ins do not build"
+  exit 1
+}
+for tool in cargo rustfmt c++ ar; do
+  mkdir -p "$tmp/$tool"
+  cp "$tmp/standins.exe" "$tmp/$tool/$tool.exe"
+done
+
 cmake -S . -B build >/dev/null && cmake --build build --parallel "$jobs" \
   --target wipelet-expand >/dev/null || {
   echo "windows: the native wipelet-expand does not build"
@@ -126,6 +136,18 @@ for name in "dossier é/clé ünï.rs" "${long}items.rs"; do
   [ "$got" = "$(sed "s#cli/tests/testdata/items.rs#$name#" cli/tests/testdata/items.report.json)" ]
   outcome $? "a folder and file named ${name:0:24}... (${#name} characters)"
 done
+
+# rustfmt as a child process: its arguments, the source through a
+# temporary file as its standard input, its output read back; the same
+# bytes as the native program gives with the same stand-in.
+mkdir -p "$tmp/rustfmt-sh"
+printf '#!/bin/sh\necho "args: $*"\nexec %s\n' "$(command -v cat)" >"$tmp/rustfmt-sh/rustfmt"
+chmod +x "$tmp/rustfmt-sh/rustfmt"
+input='#[derive(WipeletOnDrop)] struct S;'
+[ "$(printf '%s' "$input" | WINEPATH=$(winpath "$tmp/rustfmt") \
+  "$wine" build-windows/wipelet-expand.exe - | od -c)" = \
+  "$(printf '%s' "$input" | PATH=$tmp/rustfmt-sh build/wipelet-expand - | od -c)" ]
+outcome $? "rustfmt run by the Windows program, the output the native one"
 
 # The derive for Windows GNU: its build script run with a windows-gnu
 # target (as cargo runs it for a proc macro on a Windows GNU host, the
@@ -180,16 +202,14 @@ done
 
 # The build scripts as a Windows GNU host compiles and runs them: built by
 # rustc 1.63 for the target; the derive's run under wine with stand-ins
-# for `c++` and `ar` (checks/windows/tool_standin.cpp), from a folder whose
+# for `c++` and `ar` (checks/windows/standins.cpp), from a folder whose
 # name is not ASCII, given as Windows paths, with cargo's jobserver as it
 # names it on Windows. It must archive the core, having compiled each unit
 # without -fPIC and found each source the unit includes.
 echo "windows: the build scripts built for $target and run under wine"
-mkdir -p "$tmp/tools" "$tmp/dossier é" "$tmp/script-out"
+mkdir -p "$tmp/dossier é" "$tmp/script-out"
 ln -s "$repo" "$tmp/dossier é/wipelet-derive"
-"$mingw-g++-posix" -O2 -static -o "$tmp/tools/c++.exe" checks/windows/tool_standin.cpp &&
-  cp "$tmp/tools/c++.exe" "$tmp/tools/ar.exe" &&
-  CARGO_PKG_NAME=cargo-wipelet CARGO_PKG_VERSION=0 /usr/bin/rustc --edition 2021 \
+CARGO_PKG_NAME=cargo-wipelet CARGO_PKG_VERSION=0 /usr/bin/rustc --edition 2021 \
     --target $target -C linker=$mingw-gcc-posix cli/build.rs -o "$tmp/cli-build-script.exe" &&
   CARGO_PKG_NAME=wipelet-derive CARGO_PKG_VERSION=0 /usr/bin/rustc --edition 2021 \
     --target $target -C linker=$mingw-gcc-posix build_script/build.rs -o "$tmp/build-script.exe" &&
@@ -198,7 +218,7 @@ ln -s "$repo" "$tmp/dossier é/wipelet-derive"
     NUM_JOBS="$jobs" PROFILE=debug OPT_LEVEL=0 DEBUG=false CARGO_CFG_TARGET_OS=windows \
     CARGO_CFG_TARGET_ENV=gnu CARGO_CFG_TARGET_FAMILY=windows CARGO_CFG_TARGET_FEATURE=sse2 \
     CARGO_MAKEFLAGS="-j --jobserver-auth=__rust_jobserver_semaphore_1" \
-    CXX="$(winpath "$tmp/tools/c++.exe")" AR="$(winpath "$tmp/tools/ar.exe")" \
+    CXX="$(winpath "$tmp/c++/c++.exe")" AR="$(winpath "$tmp/ar/ar.exe")" \
     WIPELET_STANDIN_LOG="$(winpath "$tmp/script-out/tools.log")" \
     "$wine" "$tmp/build-script.exe" >"$tmp/script-out/stdout" 2>&1 &&
   [ -f "$tmp/script-out/libwipelet_core.a" ] &&
@@ -228,9 +248,7 @@ fi
 # Windows paths (drive letter, `\`): the report must be the Linux one, and
 # the Linux report a baseline without changes.
 if [ -f "$release/cargo-wipelet.exe" ]; then
-  mkdir -p "$tmp/standin"
-  "$mingw-g++-posix" -O2 -static -o "$tmp/standin/cargo.exe" checks/windows/cargo_standin.cpp &&
-    (cd cli/tests/workspace && cargo metadata --offline --format-version 1 --no-deps) |
+  (cd cli/tests/workspace && cargo metadata --offline --format-version 1 --no-deps) |
     python3 -c '
 import json, sys
 def windows(v):
@@ -248,7 +266,7 @@ json.dump(windows(json.load(sys.stdin)), sys.stdout)' >"$tmp/metadata.json"
     local dir=$1
     shift
     (cd "$dir" && env -u CARGO WIPELET_METADATA="$tmp/metadata.json" \
-      WINEPATH="$(winpath "$tmp/standin");$dlls" \
+      WINEPATH="$(winpath "$tmp/cargo");$dlls" \
       "$wine" "$release/cargo-wipelet.exe" wipelet "$@" 2>"$tmp/err")
   }
   ws=cli/tests/workspace
