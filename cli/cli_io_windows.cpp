@@ -180,8 +180,8 @@ bool list_directory(const std::string& dir, std::vector<std::string>& names) {
 std::string find_program(const std::string& name) {
   if (name.find_first_of("/\\:") != std::string::npos) return name;
   std::string file = name;
-  size_t dot = file.rfind('.');
-  if (dot == std::string::npos) file += ".exe";
+  if (file.size() < 4 || _stricmp(file.c_str() + file.size() - 4, ".exe") != 0)
+    file += ".exe";
   DWORD n = GetEnvironmentVariableW(L"PATH", nullptr, 0);
   if (n == 0) return std::string();
   std::wstring path(n, L'\0');
