@@ -128,14 +128,18 @@ fi
 # is the golden one but for the name.
 export LC_ALL=C.UTF-8 # wine reads the arguments as UTF-8
 long=$(printf 'folder-%02d-of-forty-characters-each-----/' $(seq 8))
-for name in "dossier é/clé ünï.rs" "${long}items.rs"; do
-  mkdir -p "$tmp/names/$(dirname "$name")"
-  cp cli/tests/testdata/items.rs "$tmp/names/$name"
-  got=$(cd "$tmp/names" && "$wine" "$repo/build-windows/wipelet-expand.exe" --report --json \
-    "$(dirname "$name")")
-  [ "$got" = "$(sed "s#cli/tests/testdata/items.rs#$name#" cli/tests/testdata/items.report.json)" ]
-  outcome $? "a folder and file named ${name:0:24}... (${#name} characters)"
-done
+# names_test EXE WHO: both names through one program.
+names_test() {
+  local name got
+  for name in "dossier é/clé ünï.rs" "${long}items.rs"; do
+    mkdir -p "$tmp/names/$(dirname "$name")"
+    cp cli/tests/testdata/items.rs "$tmp/names/$name"
+    got=$(cd "$tmp/names" && "$wine" "$1" --report --json "$(dirname "$name")")
+    [ "$got" = "$(sed "s#cli/tests/testdata/items.rs#$name#" cli/tests/testdata/items.report.json)" ]
+    outcome $? "$2: a folder and file named ${name:0:24}... (${#name} characters)"
+  done
+}
+names_test "$repo/build-windows/wipelet-expand.exe" "CMake's wipelet-expand.exe"
 
 # rustfmt as a child process: its arguments, the source through a
 # temporary file as its standard input, its output read back; the same
@@ -241,6 +245,7 @@ dlls="$(winpath "/usr/lib/gcc/$mingw/12-posix");$(winpath "/usr/$mingw/lib")"
 if [ -f "$release/wipelet-expand.exe" ]; then
   WINEPATH=$dlls bash cli/tests/file_forms_test.sh "$(wrap cargo-built-expand "$release/wipelet-expand.exe")"
   outcome $? "the cargo-built wipelet-expand.exe: file_forms_test.sh under wine"
+  WINEPATH=$dlls names_test "$release/wipelet-expand.exe" "the cargo-built wipelet-expand.exe"
 fi
 
 # cargo-wipelet.exe over the fixture workspace, `cargo metadata` answered by
