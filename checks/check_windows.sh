@@ -253,8 +253,10 @@ fi
 # Windows paths (drive letter, `\`): the report must be the Linux one, and
 # the Linux report a baseline without changes.
 if [ -f "$release/cargo-wipelet.exe" ]; then
-  (cd cli/tests/workspace && cargo metadata --offline --format-version 1 --no-deps) |
-    python3 -c '
+  # windows_metadata DIR: what cargo metadata prints for the crate in DIR,
+  # its paths made Windows paths.
+  windows_metadata() {
+    (cd "$1" && cargo metadata --offline --format-version 1 --no-deps) | python3 -c '
 import json, sys
 def windows(v):
     if isinstance(v, str) and v.startswith("/"):
@@ -264,13 +266,15 @@ def windows(v):
     if isinstance(v, dict):
         return {k: windows(x) for k, x in v.items()}
     return v
-json.dump(windows(json.load(sys.stdin)), sys.stdout)' >"$tmp/metadata.json"
+json.dump(windows(json.load(sys.stdin)), sys.stdout)'
+  }
+  windows_metadata cli/tests/workspace >"$tmp/metadata.json"
   golden=cli/tests/cargo_wipelet
   # run_cargo_wipelet DIR ARGS...: `cargo wipelet ARGS...` run in DIR.
   run_cargo_wipelet() {
     local dir=$1
     shift
-    (cd "$dir" && env -u CARGO WIPELET_METADATA="$tmp/metadata.json" \
+    (cd "$dir" && env -u CARGO WIPELET_METADATA="${metadata:-$tmp/metadata.json}" \
       WINEPATH="$(winpath "$tmp/cargo");$dlls" \
       "$wine" "$release/cargo-wipelet.exe" wipelet "$@" 2>"$tmp/err")
   }
@@ -294,6 +298,17 @@ json.dump(windows(json.load(sys.stdin)), sys.stdout)' >"$tmp/metadata.json"
       --manifest-path "$repo/$ws/Cargo.toml")
   [ "$report" = "$(sed '/^---- stderr/,$d' "$golden/report.md")" ]
   outcome $? "cargo-wipelet.exe runs the cargo on PATH, not one in the working directory"
+  # `#[path = "sub\\inner.rs"]`: a Windows path, followed and shown with `/`.
+  mkdir -p "$tmp/backslash/src/sub"
+  printf '[package]\nname = "backslash"\nversion = "0.0.0"\n[lib]\npath = "src/lib.rs"\n' \
+    >"$tmp/backslash/Cargo.toml"
+  printf '#[path = "sub\\\\inner.rs"]\nmod inner;\n' >"$tmp/backslash/src/lib.rs"
+  printf '#[derive(WipeletOnDrop)]\npub struct Inner(u8);\n' >"$tmp/backslash/src/sub/inner.rs"
+  windows_metadata "$tmp/backslash" >"$tmp/backslash.json"
+  files=$(metadata=$tmp/backslash.json run_cargo_wipelet "$tmp/backslash" report --json |
+    python3 -c 'import json, sys; print(" ".join(t["file"] for t in json.load(sys.stdin)["types"]))')
+  [ "$files" = "src/sub/inner.rs" ]
+  outcome $? "cargo-wipelet.exe follows a #[path] with \\ and shows it with /"
 fi
 
 echo "windows: not run here: cargo_wipelet_test.sh (no cargo for Windows runs" \

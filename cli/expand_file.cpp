@@ -43,7 +43,9 @@ std::string dir_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string join(const std::string& dir, const std::string& rel) {
+// `given` (a `#[path]`, which on Windows may use `\`) under `dir`.
+std::string join(const std::string& dir, const std::string& given) {
+  std::string rel = portable_path(given);
   if (is_absolute(rel)) return rel;
   return dir == "." ? rel : dir + "/" + rel;
 }
