@@ -11,8 +11,8 @@
 // per input token (with an SI prefix: `n` is nanoseconds), `bytes_per_token`
 // the peak heap growth of one run over its input tokens, `tokens` the input
 // size. Inputs are lexed once, outside the timing. The corpus is read from
-// WIPELET_CORPUS, else from ../shared/corpus/dev.jsonl.xz beside the
-// project; without it only the synthetic curve runs.
+// WIPELET_CORPUS, else from its default place (checks/corpus_path.sh);
+// without it only the synthetic curve runs.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <stdio.h>
@@ -203,9 +203,7 @@ std::vector<std::vector<Def>> g_synthetic;
 
 int main(int argc, char** argv) {
   using namespace wl;
-  const char* env = getenv("WIPELET_CORPUS");
-  std::string corpus =
-      env ? env : WIPELET_SOURCE_DIR "/../shared/corpus/dev.jsonl.xz";
+  std::string corpus = json::corpus_path();
   const Mode modes[] = {Mode::Parse, Mode::Wipelet, Mode::OnDrop};
   if (read_corpus(corpus, g_corpus)) {
     for (Mode m : modes)

@@ -17,7 +17,7 @@ mod unix {
     use std::thread;
     use std::time::Duration;
 
-    use crate::tools::{cat, cut, number};
+    use crate::tools::{cat, cut, next_word, number};
 
     #[repr(C)]
     struct PollFd {
@@ -80,12 +80,14 @@ mod unix {
         pub fn from_env() -> Option<Client> {
             let flags = env::var("CARGO_MAKEFLAGS").ok()?;
             let mut auth = None;
-            for word in flags.split_whitespace() {
+            let mut rest = flags.as_str();
+            while let Some((word, more)) = next_word(rest) {
                 if let Some(value) = word.strip_prefix("--jobserver-auth=") {
                     auth = Some(value);
                 } else if let Some(value) = word.strip_prefix("--jobserver-fds=") {
                     auth = Some(value);
                 }
+                rest = more;
             }
             let auth = auth?;
             let (read, write) = match auth.strip_prefix("fifo:") {

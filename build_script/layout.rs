@@ -5,7 +5,7 @@
 use std::fs;
 use std::path::{Path, PathBuf};
 
-use crate::tools::{cargo, cut, fail_at, shown_path};
+use crate::tools::{cargo, cut, fail_at, next_word, shown_path};
 
 /// The core's sources and headers under `src_dir`, each watched by cargo,
 /// with the description itself: a change to the Rust shim, a unit test or
@@ -25,28 +25,30 @@ pub fn core_sources(src_dir: &Path) -> Vec<PathBuf> {
     while let Some(lines) = rest {
         let (line, next) = cut(lines, b'\n');
         rest = next;
-        let mut words = line.split_whitespace();
-        match words.next() {
-            Some("layer") => {
-                let layer = match words.next() {
-                    Some(name) => src_dir.join(name),
-                    None => continue,
-                };
-                let mut phased = false;
-                for phase in words {
-                    folders.push(layer.join(phase));
-                    phased = true;
-                }
-                if !phased {
-                    folders.push(layer);
-                }
+        let (kind, mut words) = match next_word(line) {
+            Some(first) => first,
+            None => continue,
+        };
+        if kind == "layer" {
+            let (name, mut phases) = match next_word(words) {
+                Some(name) => name,
+                None => continue,
+            };
+            let layer = src_dir.join(name);
+            let mut phased = false;
+            while let Some((phase, more)) = next_word(phases) {
+                folders.push(layer.join(phase));
+                phased = true;
+                phases = more;
             }
-            Some("tests") => {
-                for end in words {
-                    test_ends.push(end);
-                }
+            if !phased {
+                folders.push(layer);
             }
-            _ => {}
+        } else if kind == "tests" {
+            while let Some((end, more)) = next_word(words) {
+                test_ends.push(end);
+                words = more;
+            }
         }
     }
     let mut sources = Vec::new();

@@ -27,20 +27,23 @@ pub fn lookup(name: &str) -> Option<(String, String)> {
     } else {
         "TARGET"
     };
-    let mut underscored = String::new();
-    for c in target.chars() {
-        underscored.push(if c == '-' { '_' } else { c });
+    let mut underscored = target.clone().into_bytes();
+    for b in &mut underscored {
+        if *b == b'-' {
+            *b = b'_';
+        }
     }
-    let names = [
-        cat(&[name, "_", &target]),
-        cat(&[name, "_", &underscored]),
-        cat(&[kind, "_", name]),
-        name.to_string(),
-    ];
-    for name in &names {
-        cargo("rerun-if-env-changed", name);
-        if let Ok(value) = env::var(name.as_str()) {
-            return Some((name.to_string(), value));
+    let underscored = String::from_utf8(underscored).unwrap_or_default();
+    for k in 0..4 {
+        let candidate = match k {
+            0 => cat(&[name, "_", &target]),
+            1 => cat(&[name, "_", &underscored]),
+            2 => cat(&[kind, "_", name]),
+            _ => name.to_string(),
+        };
+        cargo("rerun-if-env-changed", &candidate);
+        if let Ok(value) = env::var(candidate.as_str()) {
+            return Some((candidate, value));
         }
     }
     None
@@ -48,9 +51,29 @@ pub fn lookup(name: &str) -> Option<(String, String)> {
 
 /// Appends the words of `text` (split at white space) to `list`.
 pub fn split_into(list: &mut Vec<String>, text: &str) {
-    for word in text.split_whitespace() {
+    let mut rest = text;
+    while let Some((word, more)) = next_word(rest) {
         add(list, word);
+        rest = more;
     }
+}
+
+/// The first word of `text` (split at ASCII white space) and what follows
+/// it; none when only white space is left. (A byte loop, as `cut` is.)
+pub fn next_word(text: &str) -> Option<(&str, &str)> {
+    let bytes = text.as_bytes();
+    let mut start = 0;
+    while start < bytes.len() && bytes[start].is_ascii_whitespace() {
+        start += 1;
+    }
+    if start == bytes.len() {
+        return None;
+    }
+    let mut end = start;
+    while end < bytes.len() && !bytes[end].is_ascii_whitespace() {
+        end += 1;
+    }
+    Some((&text[start..end], &text[end..]))
 }
 
 /// Appends a copy of `word` to `list`.

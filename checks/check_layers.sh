@@ -20,6 +20,7 @@ layers=()
 phases=()
 test_ends=()
 while read -r kind name rest; do
+  name=${name%$'\r'} rest=${rest%$'\r'}
   case $kind in
     layer)
       layers+=("$name")

@@ -16,6 +16,7 @@ trap 'rm -rf "$tmp"' EXIT
 sources=()
 test_ends=()
 while read -r kind name rest; do
+  name=${name%$'\r'} rest=${rest%$'\r'}
   case $kind in
     layer)
       if [ -z "$rest" ]; then

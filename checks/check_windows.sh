@@ -94,9 +94,12 @@ cmake -S . -B build >/dev/null && cmake --build build --parallel "$jobs" \
   exit 1
 }
 
-corpus=../shared/corpus/dev.jsonl.xz
+corpus=$(checks/corpus_path.sh)
 if [ -f "$corpus" ]; then
-  xz -dc "$corpus" >"$tmp/corpus.jsonl"
+  case $corpus in
+    *.xz) xz -dc "$corpus" >"$tmp/corpus.jsonl" ;;
+    *) cp "$corpus" "$tmp/corpus.jsonl" ;;
+  esac
 else
   echo "windows: no corpus at $corpus: its tests are skipped"
 fi

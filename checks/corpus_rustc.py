@@ -29,7 +29,8 @@ import sys
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-CORPUS = os.path.join(ROOT, "..", "shared", "corpus", "dev.jsonl.xz")
+CORPUS = subprocess.run(["sh", os.path.join(ROOT, "checks", "corpus_path.sh")],
+                        check=True, capture_output=True, text=True).stdout.strip()
 # What the definitions' own names cause: they are not defined here.
 # (and their own helper attributes, such as `#[project = Name]`), and a few
 # test fixtures of the crates they come from that are not valid Rust

@@ -61,8 +61,8 @@ fn main() {
 }
 
 /// The sources (into `sources`) and headers of a folder of the CLI's own,
-/// each watched: its `.cpp` files but the programs built alone, and its
-/// `.h` files.
+/// each watched: its `.cpp` files but the programs built alone and the
+/// unit tests (`support/json_test.cpp`), and its `.h` files.
 fn own_files(dir: &Path, sources: &mut Vec<PathBuf>) {
     let entries = match fs::read_dir(dir) {
         Ok(entries) => entries,
@@ -71,7 +71,8 @@ fn own_files(dir: &Path, sources: &mut Vec<PathBuf>) {
     for entry in entries.flatten() {
         let path = entry.path();
         let name = path.file_name().and_then(|n| n.to_str()).unwrap_or("");
-        let source = name.ends_with(".cpp") && !NOT_IN_LIB.contains(&name);
+        let source =
+            name.ends_with(".cpp") && !name.ends_with("_test.cpp") && !NOT_IN_LIB.contains(&name);
         if source || name.ends_with(".h") {
             cargo("rerun-if-changed", &shown_path(&path));
         }

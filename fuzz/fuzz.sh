@@ -23,7 +23,7 @@ target=$1 seconds=$2
 shift 2
 build=${WIPELET_FUZZ_BUILD:-build-fuzz}
 every=${WIPELET_FUZZ_EVERY:-1}
-corpus=../shared/corpus/dev.jsonl.xz
+corpus=$(checks/corpus_path.sh)
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
   CC=clang CXX=clang++ cmake -S . -B "$build" -DWIPELET_FUZZ=ON >/dev/null

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The whole-file form against the batch form over the corpus of real-world
-definitions (shared/corpus/dev.jsonl.xz beside the project).
+definitions (where checks/corpus_path.sh says: WIPELET_CORPUS, else
+shared/corpus/dev.jsonl.xz beside the project).
 
 Every definition becomes an item `#[derive(Wipelet, WipeletOnDrop)]` of one
 large module; the file form must then print, derive by derive, the same
@@ -26,10 +27,11 @@ SEPARATOR = "\n#[cli_separator]\n"
 def main():
     cli, rust_tokens = (os.path.abspath(p) for p in sys.argv[1:3])
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    corpus = os.path.join(root, "..", "shared", "corpus", "dev.jsonl.xz")
+    corpus = subprocess.run(["sh", os.path.join(root, "checks", "corpus_path.sh")],
+                            check=True, capture_output=True, text=True).stdout.strip()
     if not os.path.exists(corpus):
         print("SKIPPED: the corpus of real-world definitions "
-              "(shared/corpus/dev.jsonl.xz beside the project) is absent")
+              f"({corpus}, WIPELET_CORPUS) is absent")
         return SKIP
     with lzma.open(corpus, "rt") as f:
         lines = [line for line in f if line.strip()]

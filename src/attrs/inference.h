@@ -11,7 +11,7 @@ class BoundAccumulator {
  public:
   BoundAccumulator(const Ast& ast, const GenericsDef& item_generics);
 
-  // Offers every path inside the type (a TypeDef node) to `visit_path`, in
+  // Offers every path inside the type (a Type* node) to `visit_path`, in
   // source order, without entering segment arguments, macro tokens or
   // verbatim tokens. Iterative: node trees may be as deep as an operator
   // chain is long.

@@ -7,39 +7,12 @@
 //! compiler's own token trees, new tokens get the span they are given. Both
 //! walks keep an explicit stack, so deep nesting cannot exhaust the thread's.
 //!
-//! What this costs per token. Every derive runs inside the compiler, and on
-//! current compilers the token types are plain values on this side of the
-//! compiler's proc-macro bridge: reading a span, a delimiter, a spacing or a
-//! char, and making an identifier or a punctuation mark, are no calls into
-//! the compiler. What does call it is per group or per stream, so the walks
-//! are shaped around those:
-//!
-//! - reading: two calls per group to open its contents (`stream()` clones
-//!   the handle, iterating it converts the trees), and one when the kept
-//!   group is dropped at the end; a leaf costs its text only, written
-//!   straight into the text buffer through `Display` (no `String` per token);
-//! - writing: one call per non-empty group, which hands over all of its
-//!   trees at once (`FromIterator` over a drained run of one shared vector,
-//!   no vector per group); the call-site span is asked for once per derive;
-//!   a copy of an input leaf is a plain clone, a copy of an input group
-//!   clones the compiler's stream handle (one call);
-//! - a new literal other than a string is parsed by the compiler (one call);
-//!   the core writes few.
-//!
-//! The calls are about as few as the API allows, so what is left to save is
-//! the work around them (counted in PERFORMANCE.md). Lexing the runs of
-//! call-site tokens from text in one `FromStr` call came out no faster and
-//! was dropped (PERFORMANCE.md says why).
-//!
-//! The crate is usually built without optimisation (a proc macro in a debug
-//! build), so the loops avoid closures and iterator adapters on the
-//! per-token path. Every clean build also compiles this crate, so library
-//! code is instantiated for as few types as it can be: leaf text is written
-//! through one `Display` (the tree's), and every stream is collected from a
-//! `Drain` (the saving is in PERFORMANCE.md).
-//!
-//! Older compilers (1.63 among them) keep every token on the compiler's side
-//! and make most of these accessors calls; the code is the same, only slower.
+//! Why it is shaped so: the derive runs inside the compiler, where the
+//! calls into the compiler's proc-macro bridge (per group and per stream,
+//! not per leaf) are the cost, so each group is opened once and written in
+//! one call; and the crate is built without optimisation in every clean
+//! build, so the per-token loops use no closures and instantiate library
+//! code for few types (figures in PERFORMANCE.md, "The bridge").
 
 mod shim;
 

@@ -20,7 +20,6 @@
 namespace wl {
 namespace {
 
-const char* const kCorpus = WIPELET_SOURCE_DIR "/../shared/corpus/dev.jsonl.xz";
 const char* const kGolden = WIPELET_SOURCE_DIR "/src/expand/testdata";
 
 // The definitions of the golden files (every option of both derives) and of
@@ -35,7 +34,7 @@ std::vector<std::string> definitions() {
     std::string text = ss.str();
     srcs.push_back(text.substr(0, text.find("---- expansion")));
   }
-  json::CorpusLines corpus = json::read_corpus(kCorpus);
+  json::CorpusLines corpus = json::read_corpus(json::corpus_path());
   EXPECT_NE(corpus.status, 2) << corpus.error;
   for (std::string& src : corpus.srcs) srcs.push_back(wl::move(src));
   return srcs;

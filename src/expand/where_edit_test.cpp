@@ -2,35 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "base/text_test_util.h"
-#include "model/emit/print.h"
-#include "model/emit/render_text.h"
+#include "model/emit/parsed_item_test_util.h"
 #include "model/lex/lexer.h"
-#include "model/parse/parser.h"
 
 namespace wl {
 namespace {
-
-struct Parsed {
-  Ast ast;
-  ItemInput item;
-};
-
-void parse_source(const char* src, Parsed& p) {
-  LexOptions opts;
-  LexResult lexed = lex(src, p.ast.buf, opts);
-  ASSERT_TRUE(lexed.ok) << src;
-  p.ast.input = lexed.range;
-  SpannedError err;
-  ASSERT_TRUE(parse_item_input(p.ast, p.ast.input, p.item, err))
-      << src << ": " << err.message;
-}
-
-std::string where_clause(const Ast& ast, const GenericsDef& g) {
-  TokenStream out;
-  print_where_clause(ast, g, out);
-  return render_stream(out, ast.buf);
-}
 
 wl::Vec<WherePredicate> predicates(Ast& ast, const char* src) {
   LexOptions opts;
@@ -43,7 +19,7 @@ wl::Vec<WherePredicate> predicates(Ast& ast, const char* src) {
   return out;
 }
 
-TEST(PrintGenerics, AppendPredicates) {
+TEST(WhereEdit, AppendPredicates) {
   struct Case {
     const char* src;
     const char* appended;
@@ -57,22 +33,22 @@ TEST(PrintGenerics, AppendPredicates) {
       {"struct S<T> where T: Copy { a: T }", "", "where T : Copy"},
   };
   for (const Case& c : cases) {
-    Parsed p;
+    ParsedItem p;
     parse_source(c.src, p);
     GenericsDef copy = p.item.generics;
     WhereClauseDef& w = ensure_where_clause(p.ast, copy);
     append_predicates(p.ast, w, predicates(p.ast, c.appended));
     EXPECT_EQ(where_clause(p.ast, copy), c.where) << c.src;
     // The item's own generics are untouched by changes to the copy.
-    Parsed fresh;
+    ParsedItem fresh;
     parse_source(c.src, fresh);
     EXPECT_EQ(where_clause(p.ast, p.item.generics),
               where_clause(fresh.ast, fresh.item.generics));
   }
 }
 
-TEST(PrintGenerics, NewWhereHasCallSiteSpan) {
-  Parsed p;
+TEST(WhereEdit, NewWhereHasCallSiteSpan) {
+  ParsedItem p;
   parse_source("struct S<T>(T);", p);
   GenericsDef copy = p.item.generics;
   WhereClauseDef& w = ensure_where_clause(p.ast, copy);

@@ -2,28 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "base/text_test_util.h"
-#include "model/emit/render_text.h"
-#include "model/lex/lexer.h"
-#include "model/parse/parser.h"
+#include "model/emit/parsed_item_test_util.h"
 
 namespace wl {
 namespace {
-
-struct Parsed {
-  Ast ast;
-  ItemInput item;
-};
-
-void parse_source(const char* src, Parsed& p) {
-  LexOptions opts;
-  LexResult lexed = lex(src, p.ast.buf, opts);
-  ASSERT_TRUE(lexed.ok) << src;
-  p.ast.input = lexed.range;
-  SpannedError err;
-  ASSERT_TRUE(parse_item_input(p.ast, p.ast.input, p.item, err))
-      << src << ": " << err.message;
-}
 
 std::string impl_generics(const Ast& ast, const GenericsDef& g) {
   TokenStream out;
@@ -33,11 +15,6 @@ std::string impl_generics(const Ast& ast, const GenericsDef& g) {
 std::string type_generics(const Ast& ast, const GenericsDef& g) {
   TokenStream out;
   print_type_generics(ast, g, out);
-  return render_stream(out, ast.buf);
-}
-std::string where_clause(const Ast& ast, const GenericsDef& g) {
-  TokenStream out;
-  print_where_clause(ast, g, out);
   return render_stream(out, ast.buf);
 }
 
@@ -61,7 +38,7 @@ TEST(PrintGenerics, HeaderForms) {
        "< 'a , T >", "where T : Copy , 'a : 'a ,"},
   };
   for (const Case& c : cases) {
-    Parsed p;
+    ParsedItem p;
     parse_source(c.src, p);
     EXPECT_EQ(impl_generics(p.ast, p.item.generics), c.impl) << c.src;
     EXPECT_EQ(type_generics(p.ast, p.item.generics), c.type) << c.src;
@@ -77,7 +54,7 @@ TEST(PrintItem, ReproducesInputTokens) {
       "union U { a: u8 }",
   };
   for (const char* src : cases) {
-    Parsed p;
+    ParsedItem p;
     parse_source(src, p);
     TokenStream out;
     print_item(p.ast, p.item, out);
@@ -88,7 +65,7 @@ TEST(PrintItem, ReproducesInputTokens) {
 }
 
 TEST(DebugRendering, UnionAndPath) {
-  Parsed p;
+  ParsedItem p;
   parse_source("union U { a: u8, b: [u8; 4] }", p);
   EXPECT_EQ(debug_union_body(p.ast, p.item.body),
             "Union { union_token: union, fields: FieldsNamed { named: [Field "

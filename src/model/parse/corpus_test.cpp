@@ -16,8 +16,6 @@
 namespace wl {
 namespace {
 
-const char* const kCorpus = WIPELET_SOURCE_DIR "/../shared/corpus/dev.jsonl.xz";
-
 // Compares the printed stream with the input token trees [begin, end) of
 // `buf`: each copy must name the next input tree, each new group must stand
 // for the next input group and hold its contents. Returns "" or a message.
@@ -72,10 +70,10 @@ std::string check_nodes(const Ast& ast) {
 }
 
 TEST(Corpus, EveryDefinitionRoundTrips) {
-  json::CorpusLines corpus = json::read_corpus(kCorpus);
+  json::CorpusLines corpus = json::read_corpus(json::corpus_path());
   if (corpus.status == 1)
-    GTEST_SKIP() << "skipped: the corpus of real-world definitions "
-                    "(shared/corpus/dev.jsonl.xz beside the project) is absent";
+    GTEST_SKIP() << "skipped: the corpus of real-world definitions ("
+                 << json::corpus_path() << ", WIPELET_CORPUS) is absent";
   ASSERT_EQ(corpus.status, 0) << corpus.error;
   const std::vector<std::string>& ids = corpus.ids;
   const std::vector<std::string>& srcs = corpus.srcs;

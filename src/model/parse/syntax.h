@@ -101,7 +101,7 @@ using AttributeList = Vec<NodeIndex>;
 
 // An element of a separated list with the separator that follows it.
 struct Bound {
-  NodeIndex node = kNone;  // BoundDef (Bound*) or a Lifetime
+  NodeIndex node = kNone;  // a Bound* node, or a Lifetime
   TokenIndex sep = kNone;  // `+`
 };
 
@@ -114,7 +114,7 @@ struct GenericParamDef {
   TokenIndex const_tok = kNone;  // Const: `const`
   TokenIndex ident = kNone;      // Type, Const: the name
   TokenIndex colon = kNone;
-  Vec<Bound> bounds;     // Lifetime: Lifetime nodes; Type: BoundDefs
+  Vec<Bound> bounds;     // Lifetime: Lifetime nodes; Type: Bound* nodes
   NodeIndex ty = kNone;  // Const: the parameter's type
   TokenIndex eq = kNone;
   NodeIndex default_value = kNone;  // Type: a type; Const: an expression
@@ -203,10 +203,7 @@ struct Ast {
 
   NodeIndex add_node(NodeKind kind, TokenIndex first);
   void add_child(NodeIndex parent, NodeIndex child);
-  // Children of `n` in source order.
-  NodeIndex first_child(NodeIndex n) const { return nodes[n.value].child; }
-  NodeIndex next_sibling(NodeIndex n) const { return nodes[n.value].next; }
-  // The n-th child of the given kind, or kNone.
+  // The first child of `n` of the given kind, or kNone.
   NodeIndex child_of_kind(NodeIndex n, NodeKind kind) const;
 };
 
