@@ -144,6 +144,12 @@ names_test() {
 }
 names_test "$repo/build-windows/wipelet-expand.exe" "CMake's wipelet-expand.exe"
 
+# A baseline written on Windows checks on Linux without changes.
+"$wine" build-windows/wipelet-expand.exe --report --json cli/tests/testdata >"$tmp/baseline.json" 2>/dev/null
+out=$(build/wipelet-expand --report --check "$tmp/baseline.json" cli/tests/testdata 2>/dev/null)
+[ "$out" = "wipelet audit: no changes from $tmp/baseline.json" ]
+outcome $? "a baseline written on Windows, checked on Linux: no changes"
+
 # rustfmt as a child process: its arguments, the source through a
 # temporary file as its standard input, its output read back; the same
 # bytes as the native program gives with the same stand-in.
