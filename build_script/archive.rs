@@ -48,11 +48,15 @@ pub fn archive(tc: &Toolchain, name: &str, objects: &[PathBuf], out_dir: &Path) 
 
 /// Links the C++ runtime: `CXXSTDLIB` when set (empty: none); none for
 /// MSVC, whose objects name theirs; libc++ where it is the platform's or
-/// the flags ask for it; libstdc++ otherwise.
+/// the flags ask for it; libstdc++ otherwise, on Windows static when the
+/// target feature `crt-static` is on (a program or macro DLL that needs
+/// no `libstdc++-6.dll` beside it, as the rest of that build).
 pub fn link_runtime(tc: &Toolchain) {
+    let windows = var("CARGO_CFG_TARGET_OS") == "windows";
     let runtime = match lookup("CXXSTDLIB") {
         Some((_, lib)) => lib,
         None if tc.msvc => String::new(),
+        None if windows && tc.crt_static => "static=stdc++".to_string(),
         None if tc.asks("-stdlib=libc++") => "c++".to_string(),
         None if tc.asks("-stdlib=libstdc++") => "stdc++".to_string(),
         None if matches!(

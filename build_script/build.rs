@@ -44,7 +44,7 @@ fn main() {
     let tc = toolchain::Toolchain::from_env(&[&src_dir], &[]);
     let sources = layout::core_sources(&src_dir);
     let jobs = compile::jobs();
-    let units = plan::plan(sources, jobs);
+    let units = plan::plan(sources, jobs, &src_dir);
     let unit_dir = out_dir.join("core");
     let unit_paths = plan::write_units(&units, &unit_dir);
     let mut objects = Vec::new();

@@ -45,7 +45,10 @@ pub fn write_units(units: &[String], dir: &Path) -> Vec<PathBuf> {
 
 /// Cuts the sources into at most `jobs` translation units, which compile
 /// side by side, and returns the text of each: an `#include` of each of its
-/// sources. A unit includes several sources, so it pays once for the
+/// sources, named from `src_dir` (on the include path) with `/`: the
+/// unit's text then holds no name of the user's folders, which a compiler
+/// for Windows would read in the ANSI code page, not as the UTF-8 the unit
+/// is written in. A unit includes several sources, so it pays once for the
 /// compiler's start, the headers and the inline code they share. Each unit,
 /// its estimated cost and its sources go to the script's log.
 ///
@@ -56,7 +59,7 @@ pub fn write_units(units: &[String], dir: &Path) -> Vec<PathBuf> {
 /// longest unit is the costliest source alone, and the other sources share
 /// units shorter than it rather than each paying for the headers (see
 /// "Translation units" in PERFORMANCE.md).
-pub fn plan(mut todo: Vec<PathBuf>, jobs: usize) -> Vec<String> {
+pub fn plan(mut todo: Vec<PathBuf>, jobs: usize, src_dir: &Path) -> Vec<String> {
     let mut costs = Vec::new();
     for src in &todo {
         costs.push(cost_of(src));
@@ -110,7 +113,19 @@ pub fn plan(mut todo: Vec<PathBuf>, jobs: usize) -> Vec<String> {
         };
         load[u] += cost;
         units[u] += "#include \"";
-        units[u] += &shown_path(&src);
+        match src.strip_prefix(src_dir) {
+            Ok(inside) => {
+                let mut first = true;
+                for part in inside.iter() {
+                    if !first {
+                        units[u].push('/');
+                    }
+                    first = false;
+                    units[u] += &part.to_string_lossy();
+                }
+            }
+            Err(_) => units[u] += &shown_path(&src),
+        }
         units[u] += "\"\n";
         names[u] += " ";
         names[u] += &file_name(&src);

@@ -28,6 +28,9 @@ pub struct Toolchain {
     pub ar_var: String,
     /// Ours, then the user's `CXXFLAGS` (which may override them).
     pub flags: Vec<String>,
+    /// The target feature `crt-static`: the C runtime, and with it the
+    /// C++ runtime, linked statically.
+    pub crt_static: bool,
 }
 
 impl Toolchain {
@@ -39,15 +42,15 @@ impl Toolchain {
         let (ar, ar_var) = tool("AR", if msvc { "lib" } else { "ar" });
         let opt_level = var("OPT_LEVEL");
         let mut flags = Vec::new();
+        let mut crt_static = false;
+        let features = var("CARGO_CFG_TARGET_FEATURE");
+        let mut rest = Some(features.as_str());
+        while let Some(list) = rest {
+            let (feature, next) = cut(list, b',');
+            crt_static |= feature == "crt-static";
+            rest = next;
+        }
         if msvc {
-            let mut crt_static = false;
-            let features = var("CARGO_CFG_TARGET_FEATURE");
-            let mut rest = Some(features.as_str());
-            while let Some(list) = rest {
-                let (feature, next) = cut(list, b',');
-                crt_static |= feature == "crt-static";
-                rest = next;
-            }
             add(&mut flags, "/nologo");
             add(&mut flags, "/std:c++17");
             add(&mut flags, "/EHsc");
@@ -83,6 +86,7 @@ impl Toolchain {
             ar,
             ar_var,
             flags,
+            crt_static,
         };
         let (include, define) = if msvc { ("/I", "/D") } else { ("-I", "-D") };
         for dir in include_dirs {

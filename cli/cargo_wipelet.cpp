@@ -3,11 +3,9 @@
 // module tree followed from them.
 #include "cli/cargo_wipelet.h"
 
-#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -122,16 +120,16 @@ struct Options {
 // The manifest cargo would use from the working directory: the nearest
 // Cargo.toml at or above it.
 std::string nearest_manifest() {
-  char buf[PATH_MAX];
-  if (!getcwd(buf, sizeof buf)) return std::string();
-  std::string dir = buf;
-  while (true) {
-    std::string candidate = (dir == "/" ? "" : dir) + "/Cargo.toml";
-    if (access(candidate.c_str(), R_OK) == 0) return real_path(candidate);
-    if (dir == "/" || dir.empty()) return std::string();
+  std::string dir = current_dir();
+  while (!dir.empty()) {
+    std::string candidate = dir + (dir.back() == '/' ? "" : "/") + "Cargo.toml";
+    if (is_file(candidate)) return real_path(candidate);
+    // Up to `/`, or on Windows to the drive (`C:`, tried as `C:/`).
     size_t slash = dir.rfind('/');
+    if (slash == std::string::npos || dir == "/") break;
     dir = slash == 0 ? "/" : dir.substr(0, slash);
   }
+  return std::string();
 }
 
 bool has_kind(const json::Value& target, const char* kind) {
@@ -676,6 +674,7 @@ bool add_targets(Options& o, Inputs& in) {
 
 extern "C" int wipelet_cargo_main(int argc, char** argv) {
   using namespace wl::cli;
+  use_binary_streams();
   try {
     program_name = "cargo-wipelet";
     Options o;

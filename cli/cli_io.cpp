@@ -1,15 +1,7 @@
 #include "cli/cli_io.h"
 
 #include <errno.h>
-#include <fcntl.h>
-#include <limits.h>
-#include <spawn.h>
-#include <stdlib.h>
 #include <string.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace wl {
 namespace cli {
@@ -63,63 +55,15 @@ size_t utf8_length(std::string_view s, size_t i) {
 bool read_input(const char* path, std::string& out, std::string& error) {
   if (path == nullptr || strcmp(path, "-") == 0)
     return read_all(stdin, out, error);
-  FILE* f = fopen(path, "rb");
+  FILE* f = open_file(path, "rb");
   if (!f) {
-    error = strerror(errno);
+    // Windows refuses a folder as a file without saying why.
+    error = is_directory(path) ? "Is a directory" : strerror(errno);
     return false;
   }
   bool ok = read_all(f, out, error);
   fclose(f);
   return ok;
-}
-
-std::string real_path(const std::string& path) {
-  char buf[PATH_MAX];
-  return realpath(path.c_str(), buf) ? std::string(buf) : path;
-}
-
-bool run_capture(const std::vector<std::string>& args, FILE* input, bool quiet,
-                 std::string& out, std::string& error) {
-  int fds[2];
-  if (pipe(fds) != 0) {
-    error = strerror(errno);
-    return false;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (input) posix_spawn_file_actions_adddup2(&actions, fileno(input), 0);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  if (quiet)
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  std::vector<std::string> copy = args;
-  std::vector<char*> argv;
-  for (std::string& a : copy) argv.push_back(&a[0]);
-  argv.push_back(nullptr);
-  pid_t pid;
-  int spawned =
-      posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  if (spawned != 0) {
-    close(fds[0]);
-    error = strerror(spawned);
-    return false;
-  }
-  char chunk[65536];
-  ssize_t n;
-  while ((n = read(fds[0], chunk, sizeof chunk)) != 0) {
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    out.append(chunk, static_cast<size_t>(n));
-  }
-  close(fds[0]);
-  int wstatus = 0;
-  while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0;
 }
 
 TextProblem check_text(std::string_view text) {
@@ -151,6 +95,33 @@ TextProblem check_text(std::string_view text) {
     i += len;
   }
   return p;
+}
+
+std::string portable_path(std::string path) {
+#ifdef _WIN32
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  if (path.compare(0, 8, "//?/UNC/") == 0) {
+    path.erase(0, 6);
+    path[0] = '/';
+  } else if (path.compare(0, 4, "//?/") == 0) {
+    path.erase(0, 4);
+  }
+#endif
+  return path;
+}
+
+bool is_absolute(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return true;
+#ifdef _WIN32
+  if (!path.empty() && path[0] == '\\') return true;
+  return path.size() >= 3 && path[1] == ':' &&
+         (path[2] == '/' || path[2] == '\\') &&
+         ((path[0] >= 'A' && path[0] <= 'Z') ||
+          (path[0] >= 'a' && path[0] <= 'z'));
+#else
+  return false;
+#endif
 }
 
 }  // namespace cli

@@ -1,10 +1,6 @@
 #include "cli/expand_file.h"
 
-#include <dirent.h>
-#include <limits.h>
 #include <stdio.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -24,19 +20,8 @@ namespace {
 const char kNoDerives[] =
     "no struct, enum or union derives Wipelet or WipeletOnDrop";
 
-bool is_directory(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool is_file(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 bool exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
+  return is_file(path) || is_directory(path);
 }
 
 // A cargo build folder: `target` beside a manifest, or one cargo marked.
@@ -57,11 +42,9 @@ void rust_files_under(const std::string& dir, std::vector<std::string>& out) {
     std::string d = pending.back();
     pending.pop_back();
     if (!walked.insert(real_path(d)).second) continue;
-    DIR* h = opendir(d.c_str());
-    if (!h) continue;
-    while (dirent* e = readdir(h)) {
-      std::string name = e->d_name;
-      if (name == "." || name == "..") continue;
+    std::vector<std::string> names;
+    if (!list_directory(d, names)) continue;
+    for (const std::string& name : names) {
       std::string full = d + (d.back() == '/' ? "" : "/") + name;
       if (is_directory(full)) {
         if (!is_build_dir(d, name, full)) pending.push_back(full);
@@ -69,7 +52,6 @@ void rust_files_under(const std::string& dir, std::vector<std::string>& out) {
                  name.compare(name.size() - 3, 3, ".rs") == 0)
         out.push_back(full);
     }
-    closedir(h);
   }
   std::sort(out.begin(), out.end());
 }
@@ -80,8 +62,10 @@ std::string dir_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string join(const std::string& dir, const std::string& rel) {
-  if (!rel.empty() && rel[0] == '/') return rel;
+// `given` (a `#[path]`, which on Windows may use `\`) under `dir`.
+std::string join(const std::string& dir, const std::string& given) {
+  std::string rel = portable_path(given);
+  if (is_absolute(rel)) return rel;
   return dir == "." ? rel : dir + "/" + rel;
 }
 
@@ -112,10 +96,9 @@ std::string normal(const std::string& path) {
 // A crate's path as shown: relative to `root` (or the working directory)
 // when under it.
 std::string shown(const std::string& path, const std::string& root) {
-  char buf[PATH_MAX];
   std::string p = normal(path);
-  if (root.empty() && !getcwd(buf, sizeof buf)) return p;
-  std::string cwd = root.empty() ? std::string(buf) : normal(root);
+  std::string cwd = root.empty() ? current_dir() : normal(root);
+  if (cwd.empty()) return p;
   if (p.size() > cwd.size() && p.compare(0, cwd.size(), cwd) == 0 &&
       p[cwd.size()] == '/')
     return p.substr(cwd.size() + 1);
@@ -239,7 +222,7 @@ void add_error(Inputs& in, const std::string& file, SourcePos pos,
 }
 
 void add_path(Inputs& in, const char* path) {
-  std::string given = path;
+  std::string given = portable_path(path);
   in.scope.insert(given == "-" ? input_name(path) : normal(given));
   if (given != "-" && is_directory(given)) {
     std::vector<std::string> found;

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/token.h"
+#include "model/lex/token.h"
 
 namespace wl {
 namespace cli {

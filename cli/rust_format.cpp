@@ -2,7 +2,6 @@
 
 #include <stdio.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <vector>
 
@@ -299,27 +298,13 @@ std::string one_line(const TokenBuffer& b, TokenIndex begin, TokenIndex end) {
   return s;
 }
 
-std::string find_rustfmt() {
-  const char* path = getenv("PATH");
-  if (!path) return std::string();
-  std::string_view rest(path);
-  while (true) {
-    size_t colon = rest.find(':');
-    std::string dir(rest.substr(0, colon));
-    if (dir.empty()) dir = ".";
-    std::string candidate = dir + "/rustfmt";
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    if (colon == std::string_view::npos) break;
-    rest.remove_prefix(colon + 1);
-  }
-  return std::string();
-}
+std::string find_rustfmt() { return find_program("rustfmt"); }
 
 bool run_rustfmt(const std::string& rustfmt, const std::string& source,
                  std::string& out) {
   // The source goes in through a temporary file, so that the child's
   // output can be read to its end without the two pipes blocking each other.
-  FILE* in = tmpfile();
+  FILE* in = temporary_file();
   if (!in) return false;
   if (fwrite(source.data(), 1, source.size(), in) != source.size() ||
       fflush(in) != 0 || fseek(in, 0, SEEK_SET) != 0) {

@@ -12,6 +12,7 @@
 
 int main(int argc, char** argv) {
   using namespace wl;
+  cli::use_binary_streams();
   if (argc != 2) {
     fputs("usage: rust-tokens FILE|-\n", stderr);
     return 1;

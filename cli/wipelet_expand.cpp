@@ -231,6 +231,7 @@ int usage() {
 }  // namespace
 
 extern "C" int wipelet_expand_main(int argc, char** argv) {
+  use_binary_streams();
   const char* mode_arg = nullptr;
   const char* batch = nullptr;
   const char* check = nullptr;

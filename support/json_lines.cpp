@@ -84,22 +84,44 @@ const char* corpus_path() {
 #endif
 }
 
+namespace {
+
+// The shell command that decompresses `path` to standard output, the path
+// quoted so that no character of it is read by the shell.
+std::string xz_command(const char* path) {
+#ifdef _WIN32
+  // cmd.exe: a Windows path holds no double quote.
+  return std::string("xz -dc \"") + path + "\"";
+#else
+  std::string cmd = "xz -dc '";
+  for (const char* c = path; *c; ++c) {
+    if (*c == '\'') {
+      cmd += "'\\''";
+    } else {
+      cmd += *c;
+    }
+  }
+  return cmd + "'";
+#endif
+}
+
+bool ends_with(const char* s, const char* tail) {
+  size_t n = strlen(s), m = strlen(tail);
+  return n >= m && strcmp(s + n - m, tail) == 0;
+}
+
+}  // namespace
+
 CorpusLines read_corpus(const char* path) {
   CorpusLines c;
   struct stat st;
   if (stat(path, &st) != 0) return c;
   c.status = 2;
-  // The path is quoted for the shell, in which a quote would end it.
-  for (const char* p = path; *p; ++p) {
-    if (*p == '\'') {
-      c.error = "the corpus path holds a single quote";
-      return c;
-    }
-  }
-  std::string cmd = std::string("xz -dc '") + path + "'";
-  FILE* f = popen(cmd.c_str(), "r");
+  bool compressed = ends_with(path, ".xz");
+  FILE* f =
+      compressed ? popen(xz_command(path).c_str(), "r") : fopen(path, "rb");
   if (f == nullptr) {
-    c.error = "cannot run xz";
+    c.error = compressed ? "cannot run xz" : "cannot open " + std::string(path);
     return c;
   }
   std::string line;
@@ -118,8 +140,10 @@ CorpusLines read_corpus(const char* path) {
     }
     line.clear();
   }
-  if (pclose(f) != 0) {
-    c.error = "xz failed";
+  bool read_ok =
+      compressed ? pclose(f) == 0 : (ferror(f) == 0) & (fclose(f) == 0);
+  if (!read_ok) {
+    c.error = compressed ? "xz failed" : "cannot read " + std::string(path);
   } else if (lines_ok) {
     c.status = 0;
   }

@@ -27,8 +27,10 @@ bool parse_line(std::string_view line, std::string& id, std::string& src,
 const char* corpus_path();
 
 // The corpus's ids and sources: the lines of an xz-compressed JSON lines
-// file (read through `xz -dc`). `status`: 0 read,
-// 1 absent, 2 `xz` failed or a line is not a definition (`error` says which).
+// file (read through `xz -dc`), or of a file whose name does not end in
+// `.xz` as it is (where no `xz` runs, as under wine, a decompressed copy).
+// `status`: 0 read, 1 absent, 2 `xz` failed, the file cannot be read or a
+// line is not a definition (`error` says which).
 struct CorpusLines {
   std::vector<std::string> ids;
   std::vector<std::string> srcs;

@@ -5,11 +5,10 @@
 /// Calls `entry` with the program's arguments as `argc`/`argv`.
 fn run(entry: unsafe extern "C" fn(c_int, *const *const c_char) -> c_int) {
     use std::ffi::CString;
-    use std::os::unix::ffi::OsStringExt;
 
     let mut args = Vec::new();
     for arg in std::env::args_os() {
-        match CString::new(arg.into_vec()) {
+        match CString::new(arg_bytes(arg)) {
             Ok(arg) => args.push(arg),
             Err(_) => {
                 eprintln!("an argument holds a NUL byte");
@@ -23,4 +22,23 @@ fn run(entry: unsafe extern "C" fn(c_int, *const *const c_char) -> c_int) {
     // outlives the call; the entry point catches every C++ exception.
     let status = unsafe { entry(args.len() as c_int, argv.as_ptr()) };
     std::process::exit(status);
+}
+
+/// An argument's bytes: on Unix as they are, on Windows as UTF-8 (the
+/// C++ side opens files by UTF-8 name through the wide API).
+#[cfg(unix)]
+fn arg_bytes(arg: std::ffi::OsString) -> Vec<u8> {
+    use std::os::unix::ffi::OsStringExt;
+    arg.into_vec()
+}
+
+#[cfg(not(unix))]
+fn arg_bytes(arg: std::ffi::OsString) -> Vec<u8> {
+    match arg.into_string() {
+        Ok(arg) => arg.into_bytes(),
+        Err(arg) => {
+            eprintln!("an argument is not valid Unicode: {:?}", arg);
+            std::process::exit(1);
+        }
+    }
 }

@@ -298,21 +298,26 @@ plain=$("$cli" --plain "$fixture")
 mkdir "$tmp/bin"
 result no-rustfmt-plain-layout 0 0 "$(PATH=$tmp/bin "$cli" "$fixture")" "$plain" '' ''
 # rustfmt is run with these arguments over the comments and tokens; when it
-# fails, the plain layout stands in.
-printf '#!/bin/sh\necho "args: $*"\nwhile IFS= read -r line; do echo "$line"; done\n' >"$tmp/bin/rustfmt"
-chmod +x "$tmp/bin/rustfmt"
-out=$(printf '#[derive(WipeletOnDrop)] struct S;' | RUSTC=$(command -v rustc) PATH=$tmp/bin "$cli" - 2>"$errfile")
-result rustfmt-child "$?" 0 "$out" 'args: --edition 2021 --emit stdout
+# fails, the plain layout stands in. (A Windows program under wine runs
+# neither the shell stand-in nor Linux's rustfmt.)
+if [ -n "${WIPELET_UNDER_WINE:-}" ]; then
+  echo "skipped under wine: rustfmt-child, rustfmt-fails-plain-layout, rustfmt-layout"
+else
+  printf '#!/bin/sh\necho "args: $*"\nwhile IFS= read -r line; do echo "$line"; done\n' >"$tmp/bin/rustfmt"
+  chmod +x "$tmp/bin/rustfmt"
+  out=$(printf '#[derive(WipeletOnDrop)] struct S;' | RUSTC=$(command -v rustc) PATH=$tmp/bin "$cli" - 2>"$errfile")
+  result rustfmt-child "$?" 0 "$out" 'args: --edition 2021 --emit stdout
 // #[derive(WipeletOnDrop)] struct S at <stdin>:1
 impl Drop for S { fn drop (& mut self) { use :: wipelet :: __internal :: AssertWipelet ; use :: wipelet :: __internal :: AssertWipeletOnDrop ; match self { # [allow (unused_variables , unused_assignments)] S => { } _ => { } } } } # [doc (hidden)] impl :: wipelet :: WipeletOnDrop for S { }' \
-  "$(cat "$errfile")" ''
-printf '#!/bin/sh\nexit 1\n' >"$tmp/bin/rustfmt"
-result rustfmt-fails-plain-layout 0 0 "$(PATH=$tmp/bin "$cli" "$fixture")" "$plain" '' ''
-if command -v rustfmt >/dev/null; then
-  result rustfmt-layout 0 0 "$("$cli" "$fixture")" \
-    "$(printf '%s\n' "$plain" | rustfmt --edition 2021 --emit stdout)" '' ''
-else
-  echo "skipped: rustfmt-layout (no rustfmt on PATH)"
+    "$(cat "$errfile")" ''
+  printf '#!/bin/sh\nexit 1\n' >"$tmp/bin/rustfmt"
+  result rustfmt-fails-plain-layout 0 0 "$(PATH=$tmp/bin "$cli" "$fixture")" "$plain" '' ''
+  if command -v rustfmt >/dev/null; then
+    result rustfmt-layout 0 0 "$("$cli" "$fixture")" \
+      "$(printf '%s\n' "$plain" | rustfmt --edition 2021 --emit stdout)" '' ''
+  else
+    echo "skipped: rustfmt-layout (no rustfmt on PATH)"
+  fi
 fi
 
 echo "cli: $passes passed, $failures failed"
