@@ -7,6 +7,8 @@
 // it before lexing; any other CR inside a literal or doc comment is an error.
 #include "model/lex/lexer.h"
 
+#include "model/lex/nfc.h"
+
 namespace wl {
 
 const char* const kLexErrorMessage = "cannot parse string into token stream";
@@ -455,6 +457,7 @@ class Lexer {
   bool close();
   bool identifier();
   bool raw_identifier();
+  void add_name(size_t start, size_t name, size_t end, SpanIndex span);
   bool lifetime_or_char();
   bool char_literal(size_t start, size_t quote, Quoted q);
   bool string_literal(size_t start, size_t quote, Quoted q);
@@ -468,7 +471,7 @@ class Lexer {
   const LexOptions& opts_;
   PosTracker tracker_;
   Vec<Open> stack_;
-  Text scratch_;  // doc strings and CRLF-stripped literal text
+  Text scratch_;  // doc strings, CRLF-stripped literal text, names in NFC
 };
 
 SpanIndex Lexer::span_at(size_t off) {
@@ -666,9 +669,23 @@ bool Lexer::identifier() {
   size_t end = skip_identifier(src_, start);
   unsigned char next = byte_at(end);
   if (next == '#' || next == '"' || next == '\'') return fail(start);
-  buf_.add_ident(src_.substr(start, end - start), span_at(start));
+  add_name(start, start, end, span_at(start));
   pos_ = end;
   return true;
+}
+
+// The identifier [start, end), whose name (past an `r#`) starts at `name`,
+// in NFC, as the compiler normalises every identifier and lifetime.
+void Lexer::add_name(size_t start, size_t name, size_t end, SpanIndex span) {
+  size_t i = name;
+  while (i < end && byte_at(i) < 0x80) ++i;
+  if (i == end) {
+    buf_.add_ident(src_.substr(start, end - start), span);
+    return;
+  }
+  scratch_.assign(src_.substr(start, name - start));
+  append_nfc(src_.substr(name, end - name), scratch_);
+  buf_.add_ident(scratch_, span);
 }
 
 // Names that cannot be raw identifiers or raw lifetimes.
@@ -682,7 +699,7 @@ bool Lexer::raw_identifier() {
   size_t start = pos_;
   size_t end = skip_identifier(src_, start + 2);
   if (!can_be_raw(src_.substr(start + 2, end - start - 2))) return fail(start);
-  buf_.add_ident(src_.substr(start, end - start), span_at(start));
+  add_name(start, start + 2, end, span_at(start));
   pos_ = end;
   return true;
 }
@@ -710,7 +727,7 @@ bool Lexer::lifetime_or_char() {
     if (next == '\'' || next == '#' || is_digit(c1)) return fail(q);
   }
   buf_.add_punct('\'', Spacing::Joint, span_at(q));
-  buf_.add_ident(src_.substr(name, end - name), span_at(name));
+  add_name(name, name, end, span_at(name));
   pos_ = end;
   return true;
 }

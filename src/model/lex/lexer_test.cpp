@@ -105,7 +105,7 @@ TEST(LexerTest, IdentifiersAndLifetimes) {
        "ber \xE6\x97\xA5\xE6\x9C\xAC",  // über 日本
        "\xC3\xBC"
        "ber \xE6\x97\xA5\xE6\x9C\xAC"},
-      {"a\xCC\x81", "a\xCC\x81"},  // a, combining acute accent
+      {"a\xCC\x81", "\xC3\xA1"},  // a and a combining acute: NFC
       {"'a '_ 'static 'r#a", "'a '_ 'static 'r#a"},
       {"<'a>", "< 'a >"},
       {"b c r br cr", "b c r br cr"},
