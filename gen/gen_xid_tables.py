@@ -159,12 +159,18 @@ def packed_decompositions(decompositions, excluded):
     return entries, composing
 
 
-def emit_array(ctype, name, values, fmt, per_line):
-    entries = [fmt.format(v) + "," for v in values]
-    lines = [f"const {ctype} {name}[] = {{"]
-    for i in range(0, len(entries), per_line):
-        lines.append("    " + " ".join(entries[i:i + per_line]))
-    lines.append("};")
+def emit_table(name, width, values):
+    """A table of `width`-byte little-endian words as one string literal:
+    a compiler reads it far faster than a list of integer constants, and
+    every clean build compiles it (PERFORMANCE.md)."""
+    lines = [f"constexpr unsigned char {name}[] ="]
+    per_line = 16 // width
+    for i in range(0, len(values), per_line):
+        words = values[i:i + per_line]
+        text = "".join(f"\\x{b:02X}" for v in words
+                       for b in v.to_bytes(width, "little"))
+        lines.append(f'    "{text}"')
+    lines[-1] += ";"
     return "\n".join(lines)
 
 
@@ -191,50 +197,71 @@ def main():
         "",
         "namespace {",
         "",
-        "// Sorted code point ranges above ASCII, each `lo << 11 | (hi - lo)`.",
+        "// Each table is a string of little-endian words, sorted.",
         "",
+        "// Code point ranges above ASCII, `lo << 11 | (hi - lo)`.",
     ]
     for name, cps in (("kXidStart", sets["XID_Start"]),
                       ("kXidContinue", sets["XID_Continue"]),
                       ("kDebugEscaped", escaped)):
-        out.append(emit_array("uint32_t", name, packed(ranges(cps)),
-                              "0x{:08X}", 6))
+        out.append(emit_table(name, 4, packed(ranges(cps))))
         out.append("")
     out += [
-        "// Nonstarters by rank of their combining class, runs of one rank",
-        "// `lo << 11 | (hi - lo) << 6 | rank`.",
-        emit_array("uint32_t", "kCombiningRanks", packed_ranks(ranks),
-                   "0x{:08X}", 6),
+        "// Nonstarters by the rank of their combining class, runs of one",
+        "// rank: `lo << 11 | (hi - lo) << 6 | rank`.",
+        emit_table("kCombiningRanks", 4, packed_ranks(ranks)),
         "",
-        "// One step of each canonical decomposition, Hangul syllables aside,",
+        "// One step of each canonical decomposition, Hangul syllables aside:",
         "// `composite << 43 | excluded << 42 | first << 21 | second`.",
-        emit_array("uint64_t", "kDecompositions", decomposed,
-                   "0x{:016X}", 3),
+        emit_table("kDecompositions", 8, decomposed),
         "",
-        "// The entries that compose, in the order of their pairs.",
-        emit_array("uint16_t", "kCompositionOrder", composing, "0x{:04X}", 9),
+        "// The entries of kDecompositions that compose, in the order of their",
+        "// pairs.",
+        emit_table("kCompositionOrder", 2, composing),
         "",
     ]
-    out += r"""// The last entry of `table` not above `key`, or nullptr.
-template <class T, size_t N>
-const T* last_not_above(const T (&table)[N], T key) {
-  size_t lo = 0;
-  size_t hi = N;
-  while (lo < hi) {
-    size_t mid = lo + (hi - lo) / 2;
-    if (table[mid] <= key)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  return lo == 0 ? nullptr : &table[lo - 1];
-}
+    out += TEMPLATE.split("\n")
+    sys.stdout.write("\n".join(out).rstrip("\n") + "\n")
 
-template <size_t N>
-bool in_table(const uint32_t (&table)[N], uint32_t c) {
+
+TEMPLATE = r"""// A table: its bytes and the width of its words.
+struct Table {
+  const unsigned char* bytes;
+  size_t size;  // in words
+  size_t width;
+
+  template <size_t N>
+  Table(const unsigned char (&t)[N], size_t w)
+      : bytes(t), size((N - 1) / w), width(w) {}
+
+  uint64_t at(size_t i) const {
+    const unsigned char* p = bytes + i * width;
+    uint64_t v = 0;
+    for (size_t k = width; k-- > 0;) v = v << 8 | p[k];
+    return v;
+  }
+
+  // The index one past the last word not above `key` (0 when none is).
+  size_t upper_bound(uint64_t key) const {
+    size_t lo = 0;
+    size_t hi = size;
+    while (lo < hi) {
+      size_t mid = lo + (hi - lo) / 2;
+      if (at(mid) <= key)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    return lo;
+  }
+};
+
+bool in_ranges(Table t, uint32_t c) {
   if (c > 0x10FFFF) return false;
-  const uint32_t* e = last_not_above(table, c << 11 | 0x7FF);
-  return e && c - (*e >> 11) <= (*e & 0x7FF);
+  size_t i = t.upper_bound(c << 11 | 0x7FF);
+  if (i == 0) return false;
+  uint64_t e = t.at(i - 1);
+  return c - (e >> 11) <= (e & 0x7FF);
 }
 
 bool is_ascii_alpha(uint32_t c) {
@@ -242,51 +269,59 @@ bool is_ascii_alpha(uint32_t c) {
 }
 
 constexpr uint64_t kCodeMask = 0x1FFFFF;
+constexpr uint64_t kPairMask = (uint64_t{1} << 42) - 1;
 
 }  // namespace
 
 bool is_xid_start(uint32_t c) {
   if (c < 0x80) return is_ascii_alpha(c);
-  return in_table(kXidStart, c);
+  return in_ranges(Table(kXidStart, 4), c);
 }
 
 bool is_xid_continue(uint32_t c) {
   if (c < 0x80) return is_ascii_alpha(c) || (c >= '0' && c <= '9') || c == '_';
-  return in_table(kXidContinue, c);
+  return in_ranges(Table(kXidContinue, 4), c);
 }
 
 bool is_debug_escaped(uint32_t c) {
   if (c < 0x80) return c < 0x20 || c == 0x7F;
-  return in_table(kDebugEscaped, c);
+  return in_ranges(Table(kDebugEscaped, 4), c);
 }
 
 uint8_t combining_rank(uint32_t c) {
   if (c < 0x300 || c > 0x10FFFF) return 0;
-  const uint32_t* e = last_not_above(kCombiningRanks, c << 11 | 0x7FF);
-  if (!e || c - (*e >> 11) > (*e >> 6 & 0x1F)) return 0;
-  return static_cast<uint8_t>(*e & 0x3F);
+  Table ranks(kCombiningRanks, 4);
+  size_t i = ranks.upper_bound(c << 11 | 0x7FF);
+  if (i == 0) return 0;
+  uint64_t e = ranks.at(i - 1);
+  if (c - (e >> 11) > (e >> 6 & 0x1F)) return 0;
+  return static_cast<uint8_t>(e & 0x3F);
 }
 
 bool canonical_step(uint32_t c, uint32_t& first, uint32_t& second) {
   if (c < 0xC0 || c > 0x10FFFF) return false;
   uint64_t key = static_cast<uint64_t>(c) << 43 | ((uint64_t{1} << 43) - 1);
-  const uint64_t* e = last_not_above(kDecompositions, key);
-  if (!e || *e >> 43 != c) return false;
-  first = static_cast<uint32_t>(*e >> 21 & kCodeMask);
-  second = static_cast<uint32_t>(*e & kCodeMask);
+  Table steps(kDecompositions, 8);
+  size_t i = steps.upper_bound(key);
+  if (i == 0) return false;
+  uint64_t e = steps.at(i - 1);
+  if (e >> 43 != c) return false;
+  first = static_cast<uint32_t>(e >> 21 & kCodeMask);
+  second = static_cast<uint32_t>(e & kCodeMask);
   return true;
 }
 
 uint32_t primary_composite(uint32_t first, uint32_t second) {
   uint64_t pair = static_cast<uint64_t>(first) << 21 | second;
+  Table steps(kDecompositions, 8);
+  Table order(kCompositionOrder, 2);
   size_t lo = 0;
-  size_t hi = sizeof kCompositionOrder / sizeof kCompositionOrder[0];
+  size_t hi = order.size;
   while (lo < hi) {
     size_t mid = lo + (hi - lo) / 2;
-    uint64_t e = kDecompositions[kCompositionOrder[mid]];
-    uint64_t at = e & ((uint64_t{1} << 42) - 1);
-    if (at == pair) return static_cast<uint32_t>(e >> 43);
-    if (at < pair)
+    uint64_t e = steps.at(order.at(mid));
+    if ((e & kPairMask) == pair) return static_cast<uint32_t>(e >> 43);
+    if ((e & kPairMask) < pair)
       lo = mid + 1;
     else
       hi = mid;
@@ -295,8 +330,7 @@ uint32_t primary_composite(uint32_t first, uint32_t second) {
 }
 
 }  // namespace wl
-""".split("\n")
-    sys.stdout.write("\n".join(out).rstrip("\n") + "\n")
+"""
 
 
 if __name__ == "__main__":

@@ -677,9 +677,10 @@ bool Lexer::identifier() {
 // The identifier [start, end), whose name (past an `r#`) starts at `name`,
 // in NFC, as the compiler normalises every identifier and lifetime.
 void Lexer::add_name(size_t start, size_t name, size_t end, SpanIndex span) {
-  size_t i = name;
-  while (i < end && byte_at(i) < 0x80) ++i;
-  if (i == end) {
+  unsigned char bits = 0;
+  for (size_t i = name; i < end; ++i)
+    bits |= static_cast<unsigned char>(src_[i]);
+  if (bits < 0x80) {
     buf_.add_ident(src_.substr(start, end - start), span);
     return;
   }

@@ -69,21 +69,24 @@ void encode_utf8(uint32_t c, Text& out) {
   out.append(b, n);
 }
 
-// A character and the rank of its combining class.
-struct Mark {
-  uint32_t c;
-  uint8_t rank;
-};
+// A character with the rank of its combining class above it: one word, in
+// the array type the rest of the core already instantiates.
+constexpr unsigned kRankShift = 21;
+constexpr uint32_t kCodeBits = (uint32_t{1} << kRankShift) - 1;
+
+WL_INLINE uint32_t with_rank(uint32_t c, uint32_t rank) {
+  return c | rank << kRankShift;
+}
+WL_INLINE uint32_t code_of(uint32_t m) { return m & kCodeBits; }
+WL_INLINE uint32_t rank_of(uint32_t m) { return m >> kRankShift; }
 
 // Appends the full canonical decomposition of `c`.
-void decompose(uint32_t c, Vec<Mark>& out) {
+void decompose(uint32_t c, Vec<uint32_t>& out) {
   if (c - kSyllableBase < kSyllableCount) {
     uint32_t s = c - kSyllableBase;
-    out.push_back(Mark{kLeadBase + s / (kVowelCount * kTrailCount), 0});
-    out.push_back(
-        Mark{kVowelBase + s % (kVowelCount * kTrailCount) / kTrailCount, 0});
-    if (s % kTrailCount != 0)
-      out.push_back(Mark{kTrailBase + s % kTrailCount, 0});
+    out.push_back(kLeadBase + s / (kVowelCount * kTrailCount));
+    out.push_back(kVowelBase + s % (kVowelCount * kTrailCount) / kTrailCount);
+    if (s % kTrailCount != 0) out.push_back(kTrailBase + s % kTrailCount);
     return;
   }
   // Characters still to decompose, the next one last.
@@ -98,47 +101,53 @@ void decompose(uint32_t c, Vec<Mark>& out) {
       if (second != 0) pending[n++] = second;
       pending[n++] = first;
     } else {
-      out.push_back(Mark{x, combining_rank(x)});
+      out.push_back(with_rank(x, combining_rank(x)));
     }
   }
 }
 
 // Stable sort of a run of marks by rank.
-void order_run(Mark* run, size_t n, Vec<Mark>& scratch) {
+void order_run(uint32_t* run, size_t n, Vec<uint32_t>& scratch) {
   if (n <= kShortRun) {
     for (size_t i = 1; i < n; ++i) {
-      Mark m = run[i];
+      uint32_t m = run[i];
       size_t j = i;
-      for (; j > 0 && run[j - 1].rank > m.rank; --j) run[j] = run[j - 1];
+      for (; j > 0 && rank_of(run[j - 1]) > rank_of(m); --j)
+        run[j] = run[j - 1];
       run[j] = m;
     }
     return;
   }
   size_t starts[kRanks + 1] = {};
-  for (size_t i = 0; i < n; ++i) ++starts[run[i].rank + 1];
+  for (size_t i = 0; i < n; ++i) ++starts[rank_of(run[i]) + 1];
   for (size_t r = 1; r <= kRanks; ++r) starts[r] += starts[r - 1];
   scratch.resize(n);
-  for (size_t i = 0; i < n; ++i) scratch[starts[run[i].rank]++] = run[i];
-  memcpy(run, scratch.data(), n * sizeof(Mark));
+  for (size_t i = 0; i < n; ++i) scratch[starts[rank_of(run[i])]++] = run[i];
+  memcpy(run, scratch.data(), n * sizeof(uint32_t));
 }
 
 // Canonical ordering: every run of nonstarters sorted by rank.
-void order_marks(Vec<Mark>& s) {
-  Vec<Mark> scratch;
+void order_marks(Vec<uint32_t>& s) {
+  Vec<uint32_t> scratch;
   size_t n = s.size();
   for (size_t i = 0; i < n;) {
-    if (s[i].rank == 0) {
+    if (rank_of(s[i]) == 0) {
       ++i;
       continue;
     }
     size_t j = i;
-    while (j < n && s[j].rank != 0) ++j;
+    while (j < n && rank_of(s[j]) != 0) ++j;
     if (j - i > 1) order_run(s.data() + i, j - i, scratch);
     i = j;
   }
 }
 
+// Below U+0300 no character decomposes, has a combining class or composes
+// with what precedes it.
+constexpr uint32_t kFirstMark = 0x300;
+
 uint32_t composite(uint32_t a, uint32_t b) {
+  if (b < kFirstMark) return 0;
   if (a - kLeadBase < kLeadCount && b - kVowelBase < kVowelCount)
     return kSyllableBase +
            ((a - kLeadBase) * kVowelCount + (b - kVowelBase)) * kTrailCount;
@@ -151,25 +160,25 @@ uint32_t composite(uint32_t a, uint32_t b) {
 
 // Canonical composition in place: each character joins the last starter
 // when nothing between them blocks it.
-void compose(Vec<Mark>& s) {
+void compose(Vec<uint32_t>& s) {
   size_t n = s.size();
   if (n == 0) return;
   size_t starter = 0;
   // Above every rank: a leading nonstarter has no starter to join.
-  constexpr unsigned kBlocked = 0x100;
-  unsigned last = s[0].rank == 0 ? 0 : kBlocked;
+  constexpr uint32_t kBlocked = 0x100;
+  uint32_t last = rank_of(s[0]) == 0 ? 0 : kBlocked;
   size_t kept = 1;
   for (size_t i = 1; i < n; ++i) {
-    Mark m = s[i];
-    if (last < m.rank || last == 0) {
-      uint32_t joined = composite(s[starter].c, m.c);
+    uint32_t m = s[i];
+    if (last < rank_of(m) || last == 0) {
+      uint32_t joined = composite(code_of(s[starter]), code_of(m));
       if (joined != 0) {
-        s[starter].c = joined;
+        s[starter] = joined;  // a composite is a starter
         continue;
       }
     }
-    if (m.rank == 0) starter = kept;
-    last = m.rank;
+    if (rank_of(m) == 0) starter = kept;
+    last = rank_of(m);
     s[kept++] = m;
   }
   s.resize(kept);
@@ -178,12 +187,23 @@ void compose(Vec<Mark>& s) {
 }  // namespace
 
 void append_nfc(StrView s, Text& out) {
-  Vec<Mark> chars;
+  // Text below U+0300 is its own NFC form.
+  size_t below = 0;
+  while (below < s.size()) {
+    size_t next = below;
+    if (decode_utf8(s, next) >= kFirstMark) break;
+    below = next;
+  }
+  if (below == s.size()) {
+    out.append(s);
+    return;
+  }
+  Vec<uint32_t> chars;
   chars.reserve(s.size());
   for (size_t i = 0; i < s.size();) decompose(decode_utf8(s, i), chars);
   order_marks(chars);
   compose(chars);
-  for (size_t i = 0; i < chars.size(); ++i) encode_utf8(chars[i].c, out);
+  for (size_t i = 0; i < chars.size(); ++i) encode_utf8(code_of(chars[i]), out);
 }
 
 }  // namespace wl
