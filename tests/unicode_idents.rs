@@ -11,10 +11,7 @@
 
 mod common;
 
-use std::env;
 use std::fmt::Write as _;
-use std::fs;
-use std::process::Command;
 
 use common::Built;
 
@@ -219,33 +216,7 @@ fn identifiers_of_every_added_range_in_source_and_bound_strings() {
         .enumerate()
         .filter(|(_, row)| minor >= row.min_rustc)
         .collect();
-    let dir = env::temp_dir().join(format!("wipelet-unicode-{}", std::process::id()));
-    fs::create_dir_all(&dir).expect("temporary directory");
-    let source = program(&rows);
-    let path = dir.join("unicode_idents.rs");
-    fs::write(&path, &source).expect("write the program");
-    let out = built
-        .rustc_with_crates()
-        .args([
-            "--edition=2021",
-            "--crate-type=bin",
-            "--crate-name=unicode_idents",
-        ])
-        .arg("-o")
-        .arg(dir.join("unicode_idents"))
-        .arg(&path)
-        .output()
-        .unwrap_or_else(|e| panic!("cannot run `{}`: {}", built.rustc, e));
-    assert!(
-        out.status.success(),
-        "the rows do not compile:\n{}\n--- program:\n{}",
-        String::from_utf8_lossy(&out.stderr),
-        source
-    );
-    let run = Command::new(dir.join("unicode_idents"))
-        .output()
-        .expect("run the program");
-    let _ = fs::remove_dir_all(&dir);
+    let run = built.compile_and_run("unicode_idents", &program(&rows));
     println!(
         "{} rows on rustc 1.{}; {} skipped, their identifiers newer than its lexer",
         rows.len(),
