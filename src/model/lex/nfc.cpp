@@ -16,7 +16,8 @@ constexpr uint32_t kVowelCount = 21;
 constexpr uint32_t kTrailCount = 28;
 constexpr uint32_t kSyllableCount = kLeadCount * kVowelCount * kTrailCount;
 
-// A canonical decomposition is at most this long (the tables' test checks).
+// Room for the characters of a decomposition still to expand: the longest
+// decompositions need four (the longest rows of nfc_test.cpp).
 constexpr size_t kMaxDecomposition = 8;
 // Runs of marks up to this long are sorted in place; longer ones by count,
 // so that a long run costs linear time.
@@ -142,8 +143,8 @@ void order_marks(Vec<uint32_t>& s) {
   }
 }
 
-// Below U+0300 no character decomposes, has a combining class or composes
-// with what precedes it.
+// Characters below U+0300 are starters that NFC keeps as they are, and none
+// joins the character before it.
 constexpr uint32_t kFirstMark = 0x300;
 
 uint32_t composite(uint32_t a, uint32_t b) {
