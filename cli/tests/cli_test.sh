@@ -61,6 +61,18 @@ expect wipelet-abort 3 '' \
   'abort: The #[wipelet(skip)] attribute is not allowed on a `struct` or `enum`. Use it on a field or variant instead.' \
   --derive wipelet
 
+# Identifiers of the newest Unicode (U+200D inside, U+323B0) and one declared
+# decomposed (A, U+030A) but used composed: one name in NFC, so both bounds
+# are inferred, in the source and in a bound string.
+input=$(printf 'struct S<A\xcc\x8a, T\xe2\x80\x8dX> { a: \xc3\x85, b: T\xe2\x80\x8dX, c: \xf0\xb2\x8e\xb0 }')
+expect unicode-identifiers 0 \
+  "$(printf 'impl < \xc3\x85 , T\xe2\x80\x8dX > :: wipelet :: Wipelet for S < \xc3\x85 , T\xe2\x80\x8dX > where \xc3\x85 : Wipelet , T\xe2\x80\x8dX : Wipelet { fn wipelet (& mut self) { match self { # [allow (unused_variables , unused_assignments)] S { a , b , c } => { a . wipelet () ; b . wipelet () ; c . wipelet () } _ => { } } } }')" '' \
+  --derive wipelet
+input=$(printf '#[wipelet(bound = "T\\u{200D}X: Copy, A\xcc\x8a: Copy")] struct S<T\xe2\x80\x8dX> { b: T\xe2\x80\x8dX }')
+expect unicode-bound-string 0 \
+  "$(printf 'impl < T\xe2\x80\x8dX > :: wipelet :: Wipelet for S < T\xe2\x80\x8dX > where T\xe2\x80\x8dX : Copy , \xc3\x85 : Copy { fn wipelet (& mut self) { match self { # [allow (unused_variables , unused_assignments)] S { b } => { b . wipelet () } _ => { } } } }')" '' \
+  --derive wipelet
+
 input='{"id": 1, "src": "struct A;"}
 {"id": ["x"], "src": "union U { a: u8 }"}
 

@@ -63,6 +63,35 @@ impl Built {
         rustc
     }
 
+    /// Compiles `source` as a program named `name` (edition 2021) in a
+    /// scratch folder, panicking with the compiler's messages and the
+    /// program when it does not compile, and runs it: its output.
+    pub fn compile_and_run(&self, name: &str, source: &str) -> std::process::Output {
+        let dir = env::temp_dir().join(format!("wipelet-{}-{}", name, std::process::id()));
+        fs::create_dir_all(&dir).expect("temporary directory");
+        let path = dir.join(format!("{}.rs", name));
+        fs::write(&path, source).expect("write the program");
+        let out = self
+            .rustc_with_crates()
+            .args(["--edition=2021", "--crate-type=bin", "--crate-name", name])
+            .arg("-o")
+            .arg(dir.join(name))
+            .arg(&path)
+            .output()
+            .unwrap_or_else(|e| panic!("cannot run `{}`: {}", self.rustc, e));
+        assert!(
+            out.status.success(),
+            "the program does not compile:\n{}\n--- program:\n{}",
+            String::from_utf8_lossy(&out.stderr),
+            source
+        );
+        let run = Command::new(dir.join(name))
+            .output()
+            .expect("run the program");
+        let _ = fs::remove_dir_all(&dir);
+        run
+    }
+
     /// The minor version of the compiler: 63 for `rustc 1.63.0`.
     pub fn rustc_minor(&self) -> u32 {
         let out = Command::new(&self.rustc)
