@@ -253,21 +253,25 @@ fn is_clang(cxx: &[String]) -> bool {
 }
 
 /// The core's sources (into `sources`) and headers: the files of
-/// each folder directly under `src/`, its layers, less the unit tests and
-/// their helpers. Cargo watches each of them and nothing else, so that a
-/// change to the Rust shim, a unit test or test data compiles no C++. (A
-/// watched folder would be scanned whole.) A source is added along with a
-/// change to a header, which reruns the script.
+/// each folder under `src/` (its layers and their phase folders), less the
+/// unit tests and their helpers. Cargo watches each of them and nothing
+/// else, so that a change to the Rust shim, a unit test or test data
+/// compiles no C++. (A watched folder would be scanned whole.) A source is
+/// added along with a change to a header, which reruns the script.
 fn collect_core_files(src_dir: &Path, sources: &mut Vec<PathBuf>) {
-    let mut layers = Vec::new();
-    list_dir(src_dir, &mut layers);
-    for layer in &layers {
-        if !layer.is_dir() {
+    let mut folders = Vec::new();
+    list_dir(src_dir, &mut folders);
+    while let Some(folder) = folders.pop() {
+        if !folder.is_dir() {
             continue;
         }
         let mut files = Vec::new();
-        list_dir(layer, &mut files);
-        for path in &files {
+        list_dir(&folder, &mut files);
+        for path in files {
+            if path.is_dir() {
+                folders.push(path);
+                continue;
+            }
             let name = match path.file_name() {
                 Some(name) => name.to_str().unwrap_or(""),
                 None => "",
@@ -275,10 +279,10 @@ fn collect_core_files(src_dir: &Path, sources: &mut Vec<PathBuf>) {
             let source = name.ends_with(".cpp") && !name.ends_with("_test.cpp");
             let header = name.ends_with(".h") && !name.ends_with("_test_util.h");
             if source || header {
-                cargo("rerun-if-changed", &shown_path(path));
+                cargo("rerun-if-changed", &shown_path(&path));
             }
             if source {
-                sources.push(path.to_path_buf());
+                sources.push(path);
             }
         }
     }

@@ -24,7 +24,7 @@
 
 #include "bridge/abi.h"
 #include "bridge/shim_input_test_util.h"
-#include "model/parser.h"
+#include "model/parse/parser.h"
 #include "support/json_lines.h"
 
 // Heap accounting: live bytes and their peak, for bytes per token.

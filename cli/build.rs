@@ -1,4 +1,4 @@
-//! Builds the C++ core (`src/{base,model,attrs,expand,bridge}/*.cpp`, unit
+//! Builds the C++ core (`src/{base,model/*,attrs,expand,bridge}/*.cpp`, unit
 //! tests excluded), the CLI (`cli/*.cpp`) and the JSON lines helper into a
 //! static library in `OUT_DIR`, for the two programs of this package. The
 //! sources are compiled in parallel, one compiler process each.
@@ -20,7 +20,15 @@ mod build_tools;
 use build_tools::{cargo, cat, command, fail, fail_tool, lookup, shown_path, split, tool, var};
 
 const LIB_NAME: &str = "wipelet_cli";
-const CORE_DIRS: [&str; 5] = ["base", "model", "attrs", "expand", "bridge"];
+const CORE_DIRS: [&str; 7] = [
+    "base",
+    "model/lex",
+    "model/parse",
+    "model/emit",
+    "attrs",
+    "expand",
+    "bridge",
+];
 // The CLI's programs that CMake builds alone.
 const NOT_IN_LIB: [&str; 2] = ["rust_tokens.cpp", "main_wipelet_expand.cpp"];
 

@@ -2,9 +2,9 @@
 
 #include "base/abort.h"
 #include "expand/derive.h"
-#include "model/parser.h"
-#include "model/print.h"
-#include "model/render_text.h"
+#include "model/emit/print.h"
+#include "model/emit/render_text.h"
+#include "model/parse/parser.h"
 
 namespace wl {
 namespace cli {

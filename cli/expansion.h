@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "model/syntax.h"
+#include "model/parse/syntax.h"
 
 namespace wl {
 namespace cli {

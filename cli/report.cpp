@@ -10,7 +10,7 @@
 #include "base/abort.h"
 #include "cli/audit_check.h"
 #include "cli/rust_format.h"
-#include "model/parser.h"
+#include "model/parse/parser.h"
 #include "support/json_lines.h"
 
 namespace wl {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "cli/cli_io.h"
-#include "model/lexer.h"
-#include "model/render_text.h"
-#include "model/token.h"
+#include "model/emit/render_text.h"
+#include "model/lex/lexer.h"
+#include "model/lex/token.h"
 
 namespace wl {
 namespace cli {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/token.h"
+#include "model/lex/token.h"
 
 namespace wl {
 namespace cli {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/cli_io.h"
-#include "model/lexer.h"
+#include "model/lex/lexer.h"
 
 int main(int argc, char** argv) {
   using namespace wl;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "expand/derive.h"
-#include "model/lexer.h"
-#include "model/syntax.h"
+#include "model/lex/lexer.h"
+#include "model/parse/syntax.h"
 
 namespace wl {
 namespace cli {

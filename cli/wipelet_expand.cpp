@@ -29,7 +29,7 @@
 #include "cli/expand_file.h"
 #include "cli/expansion.h"
 #include "cli/report.h"
-#include "model/lexer.h"
+#include "model/lex/lexer.h"
 #include "support/json_lines.h"
 
 namespace {

@@ -29,7 +29,7 @@
 
 #include "bridge/abi.h"
 #include "bridge/shim_input_test_util.h"
-#include "model/lexer.h"
+#include "model/lex/lexer.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include "attrs/options.h"
 #include "base/abort.h"
 #include "expand/derive.h"
-#include "model/lexer.h"
-#include "model/print.h"
-#include "model/render_text.h"
-#include "model/where_edit.h"
+#include "expand/where_edit.h"
+#include "model/emit/print.h"
+#include "model/emit/render_text.h"
+#include "model/lex/lexer.h"
 
 namespace {
 

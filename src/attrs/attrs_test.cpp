@@ -7,11 +7,11 @@
 #include "attrs/options.h"
 #include "base/abort.h"
 #include "base/text_test_util.h"
-#include "model/lexer.h"
-#include "model/marked_test_util.h"
-#include "model/parser.h"
-#include "model/print.h"
-#include "model/render_text.h"
+#include "model/emit/print.h"
+#include "model/emit/render_text.h"
+#include "model/lex/lexer.h"
+#include "model/lex/marked_test_util.h"
+#include "model/parse/parser.h"
 
 namespace wl {
 namespace {

@@ -1,8 +1,8 @@
 #include "attrs/bounds.h"
 
 #include "base/abort.h"
-#include "model/lexer.h"
-#include "model/parser.h"
+#include "model/lex/lexer.h"
+#include "model/parse/parser.h"
 
 namespace wl {
 

@@ -2,7 +2,7 @@
 #ifndef WIPELET_ATTRS_BOUNDS_H
 #define WIPELET_ATTRS_BOUNDS_H
 
-#include "model/syntax.h"
+#include "model/parse/syntax.h"
 
 namespace wl {
 

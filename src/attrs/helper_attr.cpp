@@ -1,7 +1,7 @@
 #include "attrs/helper_attr.h"
 
 #include "base/abort.h"
-#include "model/render_text.h"
+#include "model/emit/render_text.h"
 
 namespace wl {
 

@@ -3,8 +3,8 @@
 #ifndef WIPELET_ATTRS_HELPER_ATTR_H
 #define WIPELET_ATTRS_HELPER_ATTR_H
 
-#include "model/parser.h"
-#include "model/syntax.h"
+#include "model/parse/parser.h"
+#include "model/parse/syntax.h"
 
 namespace wl {
 

@@ -1,7 +1,7 @@
 #include "attrs/inference.h"
 
 #include "base/abort.h"
-#include "model/parser.h"
+#include "model/parse/parser.h"
 
 namespace wl {
 

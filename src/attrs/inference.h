@@ -3,7 +3,7 @@
 #ifndef WIPELET_ATTRS_INFERENCE_H
 #define WIPELET_ATTRS_INFERENCE_H
 
-#include "model/syntax.h"
+#include "model/parse/syntax.h"
 
 namespace wl {
 

@@ -3,8 +3,8 @@
 #include "attrs/helper_attr.h"
 #include "attrs/inference.h"
 #include "base/abort.h"
-#include "model/parser.h"
-#include "model/render_text.h"
+#include "model/emit/render_text.h"
+#include "model/parse/parser.h"
 
 namespace wl {
 

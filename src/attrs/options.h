@@ -4,7 +4,7 @@
 #define WIPELET_ATTRS_OPTIONS_H
 
 #include "attrs/bounds.h"
-#include "model/syntax.h"
+#include "model/parse/syntax.h"
 
 namespace wl {
 

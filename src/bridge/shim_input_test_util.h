@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bridge/abi.h"
-#include "model/lexer.h"
+#include "model/lex/lexer.h"
 
 namespace wl {
 

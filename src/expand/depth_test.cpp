@@ -10,9 +10,9 @@
 #include "base/abort.h"
 #include "base/text_test_util.h"
 #include "expand/derive.h"
-#include "model/lexer.h"
-#include "model/nesting_test_util.h"
-#include "model/parser.h"
+#include "model/lex/lexer.h"
+#include "model/parse/nesting_test_util.h"
+#include "model/parse/parser.h"
 
 namespace wl {
 namespace {

@@ -14,9 +14,9 @@
 #include "base/golden_test_util.h"
 #include "base/text_test_util.h"
 #include "expand/derive.h"
-#include "model/lexer.h"
-#include "model/print.h"
-#include "model/render_text.h"
+#include "model/emit/print.h"
+#include "model/emit/render_text.h"
+#include "model/lex/lexer.h"
 
 namespace wl {
 namespace {

@@ -3,9 +3,9 @@
 #include "attrs/helper_attr.h"
 #include "base/abort.h"
 #include "expand/impl_header.h"
-#include "model/parser.h"
-#include "model/print.h"
-#include "model/render_text.h"
+#include "model/emit/print.h"
+#include "model/emit/render_text.h"
+#include "model/parse/parser.h"
 
 namespace wl {
 

@@ -3,9 +3,9 @@
 #ifndef WIPELET_EXPAND_FIELDS_H
 #define WIPELET_EXPAND_FIELDS_H
 
-#include "model/parser.h"
-#include "model/stream.h"
-#include "model/syntax.h"
+#include "model/emit/stream.h"
+#include "model/parse/parser.h"
+#include "model/parse/syntax.h"
 
 namespace wl {
 

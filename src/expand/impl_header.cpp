@@ -1,6 +1,6 @@
 #include "expand/impl_header.h"
 
-#include "model/print.h"
+#include "model/emit/print.h"
 
 namespace wl {
 

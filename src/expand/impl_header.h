@@ -5,8 +5,8 @@
 
 #include <initializer_list>
 
-#include "model/stream.h"
-#include "model/syntax.h"
+#include "model/emit/stream.h"
+#include "model/parse/syntax.h"
 
 namespace wl {
 

@@ -6,8 +6,8 @@
 #include "expand/derive.h"
 #include "expand/fields.h"
 #include "expand/impl_header.h"
-#include "model/print.h"
-#include "model/where_edit.h"
+#include "expand/where_edit.h"
+#include "model/emit/print.h"
 
 namespace wl {
 

@@ -1,0 +1,906 @@
+// Rust source text to token trees, the way the compiler's `proc_macro` turns
+// a string into a `TokenStream`.
+//
+// One pass over the text with an explicit stack of open groups. The text is
+// checked to be UTF-8 first, so the scanners decode without further checks.
+// A CR before LF counts as absent, as it does in the compiler, which removes
+// it before lexing; any other CR inside a literal or doc comment is an error.
+#include "model/lex/lexer.h"
+
+namespace wl {
+
+const char* const kLexErrorMessage = "cannot parse string into token stream";
+
+namespace {
+
+constexpr size_t kNoFault = static_cast<size_t>(-1);
+// What `char_at` returns past the end: no character, and no class has it.
+constexpr uint32_t kEnd = 0x110000;
+// Larger inputs could overflow the buffer's 32-bit offsets.
+constexpr size_t kMaxInput = size_t{1} << 28;
+
+// ---- Characters ---------------------------------------------------------
+
+// Offset of the first byte that does not start a well-formed UTF-8
+// sequence (no overlong forms, surrogates or values past U+10FFFF).
+size_t utf8_fault(StrView s) {
+  size_t n = s.size();
+  size_t i = 0;
+  while (i < n) {
+    unsigned char b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t len;
+    unsigned char lo = 0x80;
+    unsigned char hi = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+      len = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      len = 3;
+      if (b == 0xE0) lo = 0xA0;
+      if (b == 0xED) hi = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      len = 4;
+      if (b == 0xF0) lo = 0x90;
+      if (b == 0xF4) hi = 0x8F;
+    } else {
+      return i;
+    }
+    if (n - i < len) return i;
+    unsigned char b1 = static_cast<unsigned char>(s[i + 1]);
+    if (b1 < lo || b1 > hi) return i;
+    for (size_t k = 2; k < len; ++k) {
+      unsigned char bk = static_cast<unsigned char>(s[i + k]);
+      if (bk < 0x80 || bk > 0xBF) return i;
+    }
+    i += len;
+  }
+  return kNoFault;
+}
+
+// The character at `s[i]` of well-formed UTF-8, and its length in `len`;
+// kEnd (length 0) at or past the end.
+uint32_t char_at(StrView s, size_t i, size_t* len) {
+  if (i >= s.size()) {
+    *len = 0;
+    return kEnd;
+  }
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data()) + i;
+  if (p[0] < 0x80) {
+    *len = 1;
+    return p[0];
+  }
+  if (p[0] < 0xE0) {
+    *len = 2;
+    return (p[0] & 0x1Fu) << 6 | (p[1] & 0x3Fu);
+  }
+  if (p[0] < 0xF0) {
+    *len = 3;
+    return (p[0] & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
+  }
+  *len = 4;
+  return (p[0] & 0x07u) << 18 | (p[1] & 0x3Fu) << 12 | (p[2] & 0x3Fu) << 6 |
+         (p[3] & 0x3Fu);
+}
+
+uint32_t char_at(StrView s, size_t i) {
+  size_t len;
+  return char_at(s, i, &len);
+}
+
+void append_utf8(Text& out, uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | c >> 6);
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | c >> 12);
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | c >> 18);
+    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// Pattern_White_Space.
+bool is_whitespace(uint32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0x200E ||
+         c == 0x200F || c == 0x2028 || c == 0x2029;
+}
+
+bool is_id_start(uint32_t c) { return c == '_' || is_xid_start(c); }
+
+bool is_digit(uint32_t c) { return c >= '0' && c <= '9'; }
+
+int hex_value(uint32_t c) {
+  if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
+  if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
+  if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
+  return -1;
+}
+
+bool is_punct_char(uint32_t c) {
+  return c < 0x80 && c != 0 &&
+         strchr("=<>!~+-*/%^&|@.,;:#$?", static_cast<int>(c)) != nullptr;
+}
+
+// End of the identifier characters from `i` on.
+size_t skip_id_continue(StrView s, size_t i) {
+  for (;;) {
+    size_t len;
+    uint32_t c = char_at(s, i, &len);
+    if (c == kEnd || !is_xid_continue(c)) return i;
+    i += len;
+  }
+}
+
+// End of an identifier at `i` (nothing if no identifier starts there).
+size_t skip_identifier(StrView s, size_t i) {
+  size_t len;
+  if (!is_id_start(char_at(s, i, &len))) return i;
+  return skip_id_continue(s, i + len);
+}
+
+// ---- Literal contents ---------------------------------------------------
+
+// What a quoted literal may hold.
+enum class Quoted : uint8_t { Str, ByteStr, CStr, Char, Byte };
+
+bool is_bytes(Quoted q) { return q == Quoted::ByteStr || q == Quoted::Byte; }
+bool is_string(Quoted q) { return q != Quoted::Char && q != Quoted::Byte; }
+
+// One character or escape of a quoted literal's contents.
+struct Unit {
+  size_t next;     // where the following unit starts
+  uint32_t value;  // the character, or the byte of `\x` in byte and C kinds
+  bool skipped;    // a line continuation or the CR of CRLF: no value
+};
+
+// `\u{...}`: up to six hex digits, underscores after the first, a Unicode
+// scalar value. `i` is just past the `u`.
+bool scan_unicode_escape(StrView s, size_t i, size_t e, Unit& u) {
+  if (i >= e || s[i] != '{') return false;
+  ++i;
+  if (i >= e) return false;
+  int first = hex_value(static_cast<unsigned char>(s[i]));
+  if (first < 0) return false;
+  uint32_t value = static_cast<uint32_t>(first);
+  int digits = 1;
+  for (++i; i < e; ++i) {
+    char c = s[i];
+    if (c == '_') continue;
+    if (c == '}') {
+      if (digits > 6 || value > 0x10FFFF ||
+          (value >= 0xD800 && value <= 0xDFFF))
+        return false;
+      u.next = i + 1;
+      u.value = value;
+      return true;
+    }
+    int d = hex_value(static_cast<unsigned char>(c));
+    if (d < 0) return false;
+    if (++digits <= 6) value = value * 16 + static_cast<uint32_t>(d);
+  }
+  return false;
+}
+
+// Scans the unit at `s[i]`, `i < e`, of contents ending at `e`.
+bool scan_unit(StrView s, size_t i, size_t e, Quoted q, Unit& u) {
+  u.skipped = false;
+  unsigned char b = static_cast<unsigned char>(s[i]);
+  if (b == '\r') {
+    // The CR of CRLF is not there; a bare CR is not allowed.
+    if (!is_string(q) || i + 1 >= e || s[i + 1] != '\n') return false;
+    u.next = i + 1;
+    u.skipped = true;
+    return true;
+  }
+  if (b != '\\') {
+    size_t len;
+    uint32_t c = char_at(s, i, &len);
+    if (q == Quoted::Char || q == Quoted::Byte) {
+      if (c == '\n' || c == '\t' || c == '\'') return false;
+    }
+    if (is_bytes(q) && c >= 0x80) return false;
+    if (q == Quoted::CStr && c == 0) return false;
+    u.next = i + len;
+    u.value = c;
+    return true;
+  }
+  if (i + 1 >= e) return false;
+  char k = s[i + 1];
+  u.next = i + 2;
+  switch (k) {
+    case 'n':
+      u.value = '\n';
+      return true;
+    case 'r':
+      u.value = '\r';
+      return true;
+    case 't':
+      u.value = '\t';
+      return true;
+    case '\\':
+    case '\'':
+    case '"':
+      u.value = static_cast<unsigned char>(k);
+      return true;
+    case '0':
+      u.value = 0;
+      return q != Quoted::CStr;
+    case 'x': {
+      if (i + 3 >= e) return false;
+      int hi = hex_value(static_cast<unsigned char>(s[i + 2]));
+      int lo = hex_value(static_cast<unsigned char>(s[i + 3]));
+      if (hi < 0 || lo < 0) return false;
+      u.value = static_cast<uint32_t>(hi * 16 + lo);
+      u.next = i + 4;
+      if (q == Quoted::CStr) return u.value != 0;
+      return is_bytes(q) || u.value < 0x80;
+    }
+    case 'u':
+      if (!scan_unicode_escape(s, i + 2, e, u) || is_bytes(q)) return false;
+      return q != Quoted::CStr || u.value != 0;
+    case '\r':
+    case '\n': {
+      if (!is_string(q)) return false;
+      size_t j = i + 1;
+      if (k == '\r' && (j + 1 >= e || s[j + 1] != '\n')) return false;
+      // A continuation skips the line break and the blanks after it.
+      while (j < e &&
+             (s[j] == ' ' || s[j] == '\t' || s[j] == '\n' || s[j] == '\r'))
+        ++j;
+      u.next = j;
+      u.skipped = true;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// Checks the contents [b, e) of a quoted literal; appends the value of a
+// `Str` to `out` when given. Returns the offset of a fault, or kNoFault.
+size_t check_quoted(StrView s, size_t b, size_t e, Quoted q, Text* out) {
+  if (q == Quoted::Char || q == Quoted::Byte) {
+    // Exactly one character or escape.
+    Unit u;
+    if (b >= e) return b;
+    if (!scan_unit(s, b, e, q, u)) return b;
+    return u.next == e ? kNoFault : u.next;
+  }
+  size_t i = b;
+  while (i < e) {
+    Unit u;
+    if (!scan_unit(s, i, e, q, u)) return i;
+    if (out && !u.skipped) append_utf8(*out, u.value);
+    i = u.next;
+  }
+  return kNoFault;
+}
+
+// Checks the contents [b, e) of a raw string; appends them to `out` when
+// given, CRLF as LF.
+size_t check_raw(StrView s, size_t b, size_t e, Quoted q, Text* out) {
+  for (size_t i = b; i < e; ++i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c == '\r') {
+      if (i + 1 >= e || s[i + 1] != '\n') return i;
+      continue;
+    }
+    if ((is_bytes(q) && c >= 0x80) || (q == Quoted::CStr && c == 0)) return i;
+    if (out) *out += static_cast<char>(c);
+  }
+  return kNoFault;
+}
+
+// End of a `"`-delimited literal whose opening quote is at `q`: one past the
+// closing quote, or kNoFault when it is missing.
+size_t quoted_end(StrView s, size_t q) {
+  size_t n = s.size();
+  for (size_t i = q + 1; i < n; ++i) {
+    if (s[i] == '"') return i + 1;
+    if (s[i] == '\\' && i + 1 < n && (s[i + 1] == '\\' || s[i + 1] == '"')) ++i;
+  }
+  return kNoFault;
+}
+
+// A raw string's delimiters: `h` is where its `#`s (or its quote) begin.
+struct RawSpan {
+  size_t body;  // first byte of the contents
+  size_t stop;  // the closing quote
+  size_t end;   // one past the closing `#`s
+};
+
+bool raw_span(StrView s, size_t h, RawSpan& r) {
+  size_t n = s.size();
+  size_t i = h;
+  while (i < n && s[i] == '#') ++i;
+  size_t hashes = i - h;
+  if (i >= n || s[i] != '"' || hashes > 255) return false;
+  r.body = i + 1;
+  for (size_t j = r.body; j < n; ++j) {
+    if (s[j] != '"') continue;
+    size_t k = j + 1;
+    while (k < n && k - j - 1 < hashes && s[k] == '#') ++k;
+    if (k - j - 1 == hashes) {
+      r.stop = j;
+      r.end = k;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool is_suffix(StrView s, size_t i) {
+  return i == s.size() || skip_identifier(s, i) == s.size();
+}
+
+// Appends `c` as Rust's `char::escape_debug` writes it.
+void append_escaped(Text& out, uint32_t c) {
+  const char* esc = nullptr;
+  switch (c) {
+    case 0:
+      esc = "\\0";
+      break;
+    case '\t':
+      esc = "\\t";
+      break;
+    case '\r':
+      esc = "\\r";
+      break;
+    case '\n':
+      esc = "\\n";
+      break;
+    case '\\':
+      esc = "\\\\";
+      break;
+    case '"':
+      esc = "\\\"";
+      break;
+    case '\'':
+      esc = "\\'";
+      break;
+    default:
+      break;
+  }
+  if (esc) {
+    out += esc;
+  } else if (is_debug_escaped(c)) {
+    static const char kHex[] = "0123456789abcdef";
+    out += "\\u{";
+    int shift = 20;
+    while (shift > 0 && (c >> shift) == 0) shift -= 4;
+    for (; shift >= 0; shift -= 4) out += kHex[c >> shift & 0xF];
+    out += '}';
+  } else {
+    append_utf8(out, c);
+  }
+}
+
+// ---- Positions ----------------------------------------------------------
+
+// Line and column of byte offsets; moving forward costs the bytes passed,
+// so positions taken in order cost linear time in total.
+class PosTracker {
+ public:
+  PosTracker(StrView src, size_t base) : src_(src), base_(base), off_(base) {}
+
+  SourcePos at(size_t o) {
+    if (o < off_) {
+      off_ = base_;
+      line_ = 1;
+      column_ = 0;
+    }
+    if (o > src_.size()) o = src_.size();
+    for (; off_ < o; ++off_) {
+      unsigned char b = static_cast<unsigned char>(src_[off_]);
+      if (b == '\n') {
+        ++line_;
+        column_ = 0;
+      } else if ((b & 0xC0) != 0x80) {
+        ++column_;
+      }
+    }
+    return SourcePos{line_, column_};
+  }
+
+ private:
+  StrView src_;
+  size_t base_;
+  size_t off_;
+  uint32_t line_ = 1;
+  uint32_t column_ = 0;
+};
+
+// ---- The lexer ----------------------------------------------------------
+
+class Lexer {
+ public:
+  Lexer(StrView src, size_t start, TokenBuffer& buf, const LexOptions& opts)
+      : src_(src), pos_(start), buf_(buf), opts_(opts), tracker_(src, start) {}
+
+  // Lexes everything; false with `fault` set on the first error.
+  bool run();
+  size_t fault = 0;
+  SourcePos fault_pos() { return tracker_.at(fault); }
+
+ private:
+  struct Open {
+    TokenIndex group;
+    char close;
+    size_t off;
+  };
+
+  unsigned char byte_at(size_t i) const {
+    return i < src_.size() ? static_cast<unsigned char>(src_[i]) : 0;
+  }
+  bool fail(size_t at) {
+    fault = at;
+    return false;
+  }
+  SpanIndex span_at(size_t off);
+
+  bool line_comment();
+  bool block_comment();
+  bool doc_comment(size_t start, size_t b, size_t e, bool inner);
+  void punct();
+  void open(Delimiter d, char close);
+  bool close();
+  bool identifier();
+  bool raw_identifier();
+  bool lifetime_or_char();
+  bool char_literal(size_t start, size_t quote, Quoted q);
+  bool string_literal(size_t start, size_t quote, Quoted q);
+  bool raw_string_literal(size_t start, size_t hashes, Quoted q);
+  bool number();
+  void add_literal(size_t b, size_t e);
+
+  StrView src_;
+  size_t pos_;
+  TokenBuffer& buf_;
+  const LexOptions& opts_;
+  PosTracker tracker_;
+  Vec<Open> stack_;
+  Text scratch_;  // doc strings and CRLF-stripped literal text
+};
+
+SpanIndex Lexer::span_at(size_t off) {
+  if (!opts_.positions) return opts_.fixed_span;
+  opts_.positions->push_back(tracker_.at(off));
+  return SpanIndex::at(opts_.positions->size() - 1);
+}
+
+bool Lexer::run() {
+  size_t n = src_.size();
+  while (pos_ < n) {
+    unsigned char b = static_cast<unsigned char>(src_[pos_]);
+    bool ok = true;
+    switch (b) {
+      case ' ':
+      case '\t':
+      case '\n':
+      case '\v':
+      case '\f':
+      case '\r':
+        ++pos_;
+        break;
+      case '/':
+        if (byte_at(pos_ + 1) == '/')
+          ok = line_comment();
+        else if (byte_at(pos_ + 1) == '*')
+          ok = block_comment();
+        else
+          punct();
+        break;
+      case '(':
+        open(Delimiter::Parenthesis, ')');
+        break;
+      case '[':
+        open(Delimiter::Bracket, ']');
+        break;
+      case '{':
+        open(Delimiter::Brace, '}');
+        break;
+      case ')':
+      case ']':
+      case '}':
+        ok = close();
+        break;
+      case '"':
+        ok = string_literal(pos_, pos_, Quoted::Str);
+        break;
+      case '\'':
+        ok = lifetime_or_char();
+        break;
+      case 'r':
+        if (byte_at(pos_ + 1) == '#' && is_id_start(char_at(src_, pos_ + 2)))
+          ok = raw_identifier();
+        else if (byte_at(pos_ + 1) == '#' || byte_at(pos_ + 1) == '"')
+          ok = raw_string_literal(pos_, pos_ + 1, Quoted::Str);
+        else
+          ok = identifier();
+        break;
+      case 'b':
+      case 'c': {
+        Quoted q = b == 'b' ? Quoted::ByteStr : Quoted::CStr;
+        unsigned char b1 = byte_at(pos_ + 1);
+        unsigned char b2 = byte_at(pos_ + 2);
+        if (b1 == '\'' && b == 'b')
+          ok = char_literal(pos_, pos_ + 1, Quoted::Byte);
+        else if (b1 == '"')
+          ok = string_literal(pos_, pos_ + 1, q);
+        else if (b1 == 'r' && (b2 == '"' || b2 == '#'))
+          ok = raw_string_literal(pos_, pos_ + 2, q);
+        else
+          ok = identifier();
+        break;
+      }
+      default: {
+        if (is_digit(b)) {
+          ok = number();
+        } else if (is_punct_char(b)) {
+          punct();
+        } else {
+          size_t len;
+          uint32_t c = char_at(src_, pos_, &len);
+          if (is_whitespace(c))
+            pos_ += len;
+          else if (is_id_start(c))
+            ok = identifier();
+          else
+            ok = fail(pos_);
+        }
+        break;
+      }
+    }
+    if (!ok) return false;
+  }
+  if (!stack_.empty()) return fail(stack_.back().off);
+  return true;
+}
+
+// `//` to the end of the line; `///` (not `////`) and `//!` are doc comments.
+bool Lexer::line_comment() {
+  size_t start = pos_;
+  const char* nl = static_cast<const char*>(
+      memchr(src_.data() + start, '\n', src_.size() - start));
+  size_t end = nl ? static_cast<size_t>(nl - src_.data()) : src_.size();
+  pos_ = end;
+  unsigned char c2 = byte_at(start + 2);
+  bool inner = c2 == '!';
+  bool outer = c2 == '/' && byte_at(start + 3) != '/';
+  if (!inner && !outer) return true;
+  return doc_comment(start, start + 3, end, inner);
+}
+
+// `/* ... */`, nested; `/**` (not `/***` or `/**/`) and `/*!` are docs.
+bool Lexer::block_comment() {
+  size_t start = pos_;
+  size_t n = src_.size();
+  unsigned char c2 = byte_at(start + 2);
+  unsigned char c3 = byte_at(start + 3);
+  bool inner = c2 == '!';
+  bool outer = c2 == '*' && c3 != '*' && c3 != '/';
+  size_t depth = 1;
+  size_t i = start + 2;
+  while (i < n) {
+    if (src_[i] == '/' && byte_at(i + 1) == '*') {
+      ++depth;
+      i += 2;
+    } else if (src_[i] == '*' && byte_at(i + 1) == '/') {
+      i += 2;
+      if (--depth == 0) break;
+    } else {
+      ++i;
+    }
+  }
+  if (depth != 0) return fail(start);
+  pos_ = i;
+  if (!inner && !outer) return true;
+  return doc_comment(start, start + 3, i - 2, inner);
+}
+
+// A doc comment with text [b, e) as the compiler hands it to a macro:
+// `#` (`!`) `[doc = "text"]`, every token with the comment's span.
+bool Lexer::doc_comment(size_t start, size_t b, size_t e, bool inner) {
+  scratch_.assign(StrView("\"", 1));
+  for (size_t i = b; i < e;) {
+    size_t len;
+    uint32_t c = char_at(src_, i, &len);
+    if (c == '\r') {
+      if (byte_at(i + 1) != '\n') return fail(i);
+    } else {
+      append_escaped(scratch_, c);
+    }
+    i += len;
+  }
+  scratch_ += '"';
+  buf_.add_punct('#', Spacing::Alone, span_at(start));
+  if (inner) buf_.add_punct('!', Spacing::Alone, span_at(start));
+  TokenIndex g = buf_.open_group(Delimiter::Bracket, span_at(start));
+  buf_.add_ident("doc", span_at(start));
+  buf_.add_punct('=', Spacing::Alone, span_at(start));
+  buf_.add_literal(scratch_, span_at(start));
+  buf_.close_group(g, span_at(start));
+  return true;
+}
+
+// A punctuation character is joint when another one follows directly. The
+// quote of a lifetime does not count (`&'a` has an alone `&`), and a comment
+// counts as whitespace.
+void Lexer::punct() {
+  unsigned char next = byte_at(pos_ + 1);
+  bool joint = is_punct_char(next);
+  if (next == '/' && (byte_at(pos_ + 2) == '/' || byte_at(pos_ + 2) == '*'))
+    joint = false;
+  buf_.add_punct(src_[pos_], joint ? Spacing::Joint : Spacing::Alone,
+                 span_at(pos_));
+  ++pos_;
+}
+
+void Lexer::open(Delimiter d, char close) {
+  TokenIndex g = buf_.open_group(d, span_at(pos_));
+  stack_.push_back(Open{g, close, pos_});
+  ++pos_;
+}
+
+bool Lexer::close() {
+  if (stack_.empty() || stack_.back().close != src_[pos_]) return fail(pos_);
+  buf_.close_group(stack_.back().group, span_at(pos_));
+  stack_.pop_back();
+  ++pos_;
+  return true;
+}
+
+// An identifier. One directly followed by `#`, `"` or `'` is a reserved
+// prefix and an error.
+bool Lexer::identifier() {
+  size_t start = pos_;
+  size_t end = skip_identifier(src_, start);
+  unsigned char next = byte_at(end);
+  if (next == '#' || next == '"' || next == '\'') return fail(start);
+  buf_.add_ident(src_.substr(start, end - start), span_at(start));
+  pos_ = end;
+  return true;
+}
+
+// Names that cannot be raw identifiers or raw lifetimes.
+bool can_be_raw(StrView name) {
+  return name != "_" && name != "crate" && name != "self" && name != "super" &&
+         name != "Self";
+}
+
+// `r#name`, kept with its `r#`.
+bool Lexer::raw_identifier() {
+  size_t start = pos_;
+  size_t end = skip_identifier(src_, start + 2);
+  if (!can_be_raw(src_.substr(start + 2, end - start - 2))) return fail(start);
+  buf_.add_ident(src_.substr(start, end - start), span_at(start));
+  pos_ = end;
+  return true;
+}
+
+// `'a` (a joint `'` and an identifier), `'r#a`, or a character literal.
+bool Lexer::lifetime_or_char() {
+  size_t q = pos_;
+  size_t len1;
+  uint32_t c1 = char_at(src_, q + 1, &len1);
+  uint32_t c2 = char_at(src_, q + 1 + len1);
+  if (c2 == '\'' || !(is_id_start(c1) || is_digit(c1)))
+    return char_literal(q, q, Quoted::Char);
+  size_t name = q + 1;
+  size_t end;
+  if (c1 == 'r' && c2 == '#' && is_id_start(char_at(src_, q + 3))) {
+    end = skip_identifier(src_, q + 3);
+    // `'r#ab'` would be a character literal of several characters.
+    if (!can_be_raw(src_.substr(q + 3, end - q - 3)) || byte_at(end) == '\'')
+      return fail(q);
+  } else {
+    end = skip_id_continue(src_, q + 1 + len1);
+    // `'ab'` is a character literal of several characters, `'a#` a
+    // reserved prefix, `'1a` a lifetime starting with a digit.
+    unsigned char next = byte_at(end);
+    if (next == '\'' || next == '#' || is_digit(c1)) return fail(q);
+  }
+  buf_.add_punct('\'', Spacing::Joint, span_at(q));
+  buf_.add_ident(src_.substr(name, end - name), span_at(name));
+  pos_ = end;
+  return true;
+}
+
+// `'x'` or `b'x'` with an optional suffix; `quote` is the opening quote.
+bool Lexer::char_literal(size_t start, size_t quote, Quoted q) {
+  size_t n = src_.size();
+  size_t len1;
+  uint32_t c1 = char_at(src_, quote + 1, &len1);
+  size_t i;
+  if (c1 != '\\' && char_at(src_, quote + 1 + len1) == '\'') {
+    i = quote + 1 + len1;
+  } else {
+    // Up to the closing quote; a line break (not followed by a quote), a
+    // `/` or the end means it is unterminated.
+    for (i = quote + 1;; ++i) {
+      if (i >= n || src_[i] == '/') return fail(start);
+      char c = src_[i];
+      if (c == '\'') break;
+      if (c == '\n' && byte_at(i + 1) != '\'') return fail(start);
+      if (c == '\\') ++i;
+    }
+  }
+  size_t f = check_quoted(src_, quote + 1, i, q, nullptr);
+  if (f != kNoFault) return fail(f);
+  size_t end = skip_identifier(src_, i + 1);
+  add_literal(start, end);
+  pos_ = end;
+  return true;
+}
+
+// `"..."`, `b"..."`, `c"..."` with an optional suffix.
+bool Lexer::string_literal(size_t start, size_t quote, Quoted q) {
+  size_t close = quoted_end(src_, quote);
+  if (close == kNoFault) return fail(start);
+  size_t f = check_quoted(src_, quote + 1, close - 1, q, nullptr);
+  if (f != kNoFault) return fail(f);
+  size_t end = skip_identifier(src_, close);
+  add_literal(start, end);
+  pos_ = end;
+  return true;
+}
+
+// `r#"..."#`, `br"..."`, `cr"..."` with an optional suffix; `hashes` is
+// just past the prefix letters.
+bool Lexer::raw_string_literal(size_t start, size_t hashes, Quoted q) {
+  RawSpan r;
+  if (!raw_span(src_, hashes, r)) return fail(start);
+  size_t f = check_raw(src_, r.body, r.stop, q, nullptr);
+  if (f != kNoFault) return fail(f);
+  size_t end = skip_identifier(src_, r.end);
+  add_literal(start, end);
+  pos_ = end;
+  return true;
+}
+
+// Integers in any base and decimal floats, with an optional suffix. `1.` is
+// a float unless `.` or an identifier follows (`1..2`, `1.max(2)`).
+bool Lexer::number() {
+  size_t start = pos_;
+  size_t i = start + 1;
+  auto eat_digits = [&](int base) {
+    bool any = false;
+    for (;; ++i) {
+      unsigned char c = byte_at(i);
+      if (c == '_') continue;
+      int d = hex_value(c);
+      if (d < 0 || (base == 10 && d > 9)) return any;
+      any = true;
+    }
+  };
+  int base = 10;
+  bool is_float = false;
+  bool exponent_ok = true;
+  bool done = false;
+  if (src_[start] == '0') {
+    unsigned char c = byte_at(i);
+    if (c == 'b' || c == 'o' || c == 'x') {
+      base = c == 'b' ? 2 : c == 'o' ? 8 : 16;
+      ++i;
+      // Binary and octal digits are checked below, as the compiler does.
+      if (!eat_digits(base == 16 ? 16 : 10)) return fail(start);
+    } else if (is_digit(c) || c == '_') {
+      eat_digits(10);
+    } else if (c != '.' && c != 'e' && c != 'E') {
+      done = true;
+    }
+  } else {
+    eat_digits(10);
+  }
+  auto eat_exponent = [&] {
+    ++i;
+    if (byte_at(i) == '+' || byte_at(i) == '-') ++i;
+    return eat_digits(10);
+  };
+  if (!done) {
+    unsigned char c = byte_at(i);
+    if (c == '.' && byte_at(i + 1) != '.' &&
+        !is_id_start(char_at(src_, i + 1))) {
+      is_float = true;
+      ++i;
+      if (is_digit(byte_at(i))) {
+        eat_digits(10);
+        if (byte_at(i) == 'e' || byte_at(i) == 'E')
+          exponent_ok = eat_exponent();
+      }
+    } else if (c == 'e' || c == 'E') {
+      is_float = true;
+      exponent_ok = eat_exponent();
+    }
+  }
+  if (!exponent_ok || (is_float && base != 10)) return fail(start);
+  if (base == 2 || base == 8) {
+    for (size_t k = start + 2; k < i; ++k) {
+      if (src_[k] != '_' && src_[k] - '0' >= base) return fail(k);
+    }
+  }
+  size_t end = skip_identifier(src_, i);
+  add_literal(start, end);
+  pos_ = end;
+  return true;
+}
+
+// A literal's text, CRLF as LF.
+void Lexer::add_literal(size_t b, size_t e) {
+  StrView text = src_.substr(b, e - b);
+  if (memchr(text.data(), '\r', text.size()) == nullptr) {
+    buf_.add_literal(text, span_at(b));
+    return;
+  }
+  scratch_.clear();
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    scratch_ += text[i];
+  }
+  buf_.add_literal(scratch_, span_at(b));
+}
+
+}  // namespace
+
+LexResult lex(StrView src, TokenBuffer& buf, const LexOptions& opts) {
+  LexResult result;
+  size_t tokens0 = buf.tokens.size();
+  size_t text0 = buf.text.size();
+  size_t positions0 = opts.positions ? opts.positions->size() : 0;
+  auto first = TokenIndex::at(tokens0);
+  result.range = TokenRange{first, first};
+
+  if (src.size() > kMaxInput) return result;
+  size_t start = src.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  Lexer lexer(src, start, buf, opts);
+  size_t bad = utf8_fault(src);
+  bool ok = bad == kNoFault ? lexer.run() : false;
+  if (!ok) {
+    lexer.fault = bad == kNoFault ? lexer.fault : bad;
+    result.error_pos = lexer.fault_pos();
+    buf.tokens.resize(tokens0);
+    buf.text.resize(text0);
+    if (opts.positions) opts.positions->resize(positions0);
+    return result;
+  }
+  result.ok = true;
+  result.range.end = TokenIndex::at(buf.tokens.size());
+  return result;
+}
+
+bool string_literal_value(StrView lit, Text& value, StrView& suffix) {
+  value.clear();
+  if (lit.empty() || utf8_fault(lit) != kNoFault) return false;
+  size_t end;
+  size_t fault;
+  if (lit[0] == '"') {
+    end = quoted_end(lit, 0);
+    if (end == kNoFault || !is_suffix(lit, end)) return false;
+    fault = check_quoted(lit, 1, end - 1, Quoted::Str, &value);
+  } else if (lit[0] == 'r' && lit.size() > 1 &&
+             (lit[1] == '"' || lit[1] == '#')) {
+    RawSpan r;
+    if (!raw_span(lit, 1, r) || !is_suffix(lit, r.end)) return false;
+    end = r.end;
+    fault = check_raw(lit, r.body, r.stop, Quoted::Str, &value);
+  } else {
+    return false;
+  }
+  if (fault != kNoFault) {
+    value.clear();
+    return false;
+  }
+  suffix = lit.substr(end);
+  return true;
+}
+
+}  // namespace wl
