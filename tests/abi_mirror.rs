@@ -41,9 +41,7 @@ fn header_codes() -> Vec<(String, u64)> {
             continue; // part of a longer name
         }
         // `enum NAME;` declares, `enum NAME x;` names a type: no body.
-        let head_end = after
-            .find(|c| c == '{' || c == ';')
-            .expect("enum without body or `;`");
+        let head_end = after.find(['{', ';']).expect("enum without body or `;`");
         if after.as_bytes()[head_end] == b';' {
             continue;
         }
