@@ -11,6 +11,25 @@ use std::fs;
 use std::path::{Path, PathBuf};
 use std::process::Command;
 
+/// Says that part of a test did not run, and why. The test runner hides
+/// what a passing test prints, so the line also goes to the file that
+/// `WIPELET_SKIPPED` names, where `./run-tests` reads it for its summary.
+pub fn note_skipped(what: &str) {
+    let line = format!("SKIPPED: {}", what);
+    println!("{}", line);
+    if let Some(path) = env::var_os("WIPELET_SKIPPED") {
+        use std::io::Write;
+        let written = fs::OpenOptions::new()
+            .append(true)
+            .create(true)
+            .open(&path)
+            .and_then(|mut f| writeln!(f, "{}", line));
+        if let Err(e) = written {
+            panic!("cannot record the skip in {:?}: {}", path, e);
+        }
+    }
+}
+
 /// The most recently built file in `dir` named `PREFIX...SUFFIX`: the
 /// derive or the runtime that this test run built.
 pub fn newest(dir: &Path, prefix: &str, suffix: &str) -> PathBuf {
