@@ -152,7 +152,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Inputs inputs;
   inputs.crate_mode = true;
   inputs.root = scratch;
-  add_crate_target(inputs, src_dir + "/lib.rs", "fuzz", "lib");
+  ReadSettings settings;
+  settings.package = "fuzz";
+  settings.target = "lib";
+  settings.config.set("unix");
+  settings.config.set("feature", "std");
+  add_crate_target(inputs, src_dir + "/lib.rs", settings);
   prune_notes(inputs);
   note_when_no_derives(inputs);
   if (inputs.files.size() + inputs.errors.size() < inputs.loaded.size())

@@ -42,14 +42,25 @@ void check_position(const ScannedFile& file, TokenIndex at) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view src(reinterpret_cast<const char*>(data), size);
+  // A configuration that decides some names and leaves others undecided,
+  // so that both paths of the cfg evaluation are taken.
+  static const CfgConfig config = [] {
+    CfgConfig c;
+    c.set("unix");
+    c.set("debug_assertions");
+    c.set("target_os", "linux");
+    c.set("feature", "std");
+    c.target_known = true;
+    return c;
+  }();
   ScannedFile file;
-  scan_source(src, file, "fuzz", {"test"});
+  scan_source(src, file, config, "fuzz", {"test"});
   if (!file.lexed) {
     if (!file.items.empty()) fail("items from a file that does not lex");
     return 0;
   }
   for (const ScannedItem& item : file.items) {
-    for (TokenIndex a : item.attrs) check_position(file, a);
+    for (const ItemAttr& a : item.attrs) check_position(file, a.hash);
     check_token(file, item.keyword);
     check_position(file, item.ident);
     if (item.rest.end.value > file.buf.size() ||
