@@ -16,8 +16,8 @@
 #include "cli/expand_file.h"
 #include "cli/rust_format.h"
 #include "cli/source_scan.h"
-#include "model/parse/parser.h"
 #include "model/emit/render_text.h"
+#include "model/parse/parser.h"
 
 namespace wl {
 namespace cli {
