@@ -7,6 +7,9 @@
 #      comparison) against the same golden files as on Linux;
 #   4. the cargo-wipelet package built by Debian's cargo 1.63 for
 #      x86_64-pc-windows-gnu, its wipelet-expand over the same golden files.
+# Stood in by checks/windows/standins.cpp: rustc (`--print cfg` and `-vV`
+# as the native compiler answered them), `cargo metadata`, rustfmt, c++
+# and ar.
 # What cannot run here is named at the end: a Windows cargo (so
 # cargo_wipelet_test.sh), nightly Rust for Windows (nightly_check.py), a
 # Windows rustc to load the derive, and MSVC.
