@@ -272,11 +272,14 @@ mkdir -p "$tmp/tree/sub"
 printf '#[derive(WipeletOnDrop)]\nstruct B(u8);\n' >"$tmp/tree/sub/b.rs"
 cp "$tmp/a.rs" "$tmp/tree/a.rs"
 printf 'not rust\n' >"$tmp/tree/notes.txt"
+# Each named by its real path: on Windows (under wine) with its drive.
+drive=
+[ -n "${WIPELET_UNDER_WINE:-}" ] && drive=Z:
 "$cli" --plain "$tmp/tree" >"$tmp/out" 2>"$errfile"
 status=$?
 out=$(grep '^//' "$tmp/out")
-result directory "$status" 0 "$out" "// #[derive(WipeletOnDrop)] struct A at $tmp/tree/a.rs:2
-// #[derive(WipeletOnDrop)] struct B at $tmp/tree/sub/b.rs:2" "$(cat "$errfile")" ''
+result directory "$status" 0 "$out" "// #[derive(WipeletOnDrop)] struct A at $drive$tmp/tree/a.rs:2
+// #[derive(WipeletOnDrop)] struct B at $drive$tmp/tree/sub/b.rs:2" "$(cat "$errfile")" ''
 
 # A file that fails to lex beside a missing one: both in the JSON errors,
 # and no table for them in the Markdown report.
