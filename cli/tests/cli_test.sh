@@ -329,12 +329,16 @@ plain_status=$?
 plain_err=$(cat "$tmp/plain.err")
 result plain-layout-reports-errors "$plain_status" 2 "$(grep -c '^// #\[derive' <<<"$plain")" 2 \
   "$(wc -l <"$tmp/plain.err")" 7
+# The compiler the CLI asks for the host's cfgs, kept when PATH is narrowed
+# (under wine the check hands the Windows program its own).
+rustc_env=()
+[ -z "${WIPELET_UNDER_WINE:-}" ] && rustc_env=(RUSTC="$(command -v rustc)")
 # layout_case NAME WANT_STDOUT ENV...: the CLI over the fixture, without
 # --plain, in the given environment.
 layout_case() {
   local name=$1 want=$2 out status
   shift 2
-  out=$(env RUSTC="$(command -v rustc)" "$@" "$cli" "$fixture" 2>"$errfile")
+  out=$(env "${rustc_env[@]}" "$@" "$cli" "$fixture" 2>"$errfile")
   status=$?
   result "$name" "$status" "$plain_status" "$out" "$want" "$(cat "$errfile")" "$plain_err"
 }
