@@ -417,8 +417,10 @@ class Scanner {
     while (q < end) {
       TokenIndex start = q;
       q = path(b_, q, end, last);
+      // An entry that is no path (`/Wipelet`, a lone `::`) names nothing.
       TokenIndex first = is_path_sep(b_, start, end) ? start + 2 : start;
-      bool foreign = first != last && !is_ours(ours_, text(b_, first));
+      bool foreign =
+          q != start && first != last && !is_ours(ours_, text(b_, first));
       if (foreign && names_.find(text(b_, last)))
         f_.notes.push_back(ImportNote{
             ImportNote::Kind::Foreign, start,

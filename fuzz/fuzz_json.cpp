@@ -70,7 +70,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!f) fail("cannot write the baseline");
   fwrite(was.data(), 1, was.size(), f);
   fclose(f);
-  int status = wl::cli::check_against(baseline_path, now);
+  // The run read what the report of now holds, as the CLI's scope is what
+  // it read: so the baseline's types that match one of now's are compared,
+  // and those of other files or targets are left out. Annotated, so that
+  // the workflow commands' escaping runs too.
+  wl::cli::Inputs read;
+  Value current;
+  std::string ignored;
+  if (wl::json::parse(now, current, ignored))
+    for (const Value& t : current["types"].items)
+      read.scope.insert(t["package"].is_null()
+                            ? t["file"].str
+                            : t["package"].str + "\n" + t["target"].str);
+  int status = wl::cli::check_against(baseline_path, now, read,
+                                      wl::cli::Annotate::Github);
   if (status != 0 && status != 1 && status != 3)
     fail("--check returned a status it does not document");
   return 0;

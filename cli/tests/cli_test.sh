@@ -172,6 +172,8 @@ bytes='struct S { a: "x }\n'
 bad_input_case file-does-not-lex 2 'IN:1:15: cannot parse string into token stream' IN
 bytes='fn main() {}\n'
 bad_input_case file-without-derives 0 'wipelet-expand: IN: no struct, enum or union derives Wipelet or WipeletOnDrop' IN
+bytes='#[derive(/Wipelet, ::)]\nstruct S;\n'
+bad_input_case file-derive-entries-not-paths 0 'wipelet-expand: IN: no struct, enum or union derives Wipelet or WipeletOnDrop' IN
 
 # A batch with bad lines among good ones: every good line is answered, each
 # bad one reported with its line number, and the exit status is 1.
