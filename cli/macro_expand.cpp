@@ -13,11 +13,11 @@
 #include <unordered_map>
 #include <utility>
 
-#include "cli/expand_file.h"
-#include "cli/rust_format.h"
+#include "cli/inputs.h"
 #include "cli/source_scan.h"
-#include "model/parse/parser.h"
+#include "cli/token_layout.h"
 #include "model/emit/render_text.h"
+#include "model/parse/parser.h"
 
 namespace wl {
 namespace cli {
