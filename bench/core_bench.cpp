@@ -7,12 +7,13 @@
 //   SHAPE/MODE/N               one synthetic item of about N tokens, N from
 //                              10 to 10^6, for a flat curve
 //
-// MODE is `parse`, `wipelet` or `on_drop`. Counters: `per_token` is the time
+// MODE is `lex` (the source text to tokens, identifiers in NFC), `parse`,
+// `wipelet` or `on_drop`. Counters: `per_token` is the time
 // per input token (with an SI prefix: `n` is nanoseconds), `bytes_per_token`
 // the peak heap growth of one run over its input tokens, `tokens` the input
-// size. Inputs are lexed once, outside the timing. The corpus is read from
-// WIPELET_CORPUS, else from its default place (checks/corpus_path.sh);
-// without it only the synthetic curve runs.
+// size. Inputs are lexed once, outside the timing (but in `lex`). The corpus
+// is read from WIPELET_CORPUS, else from its default place
+// (checks/corpus_path.sh); without it only the synthetic curve runs.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <stdio.h>
@@ -57,12 +58,13 @@ void operator delete[](void* p, size_t) noexcept { counted_free(p); }
 namespace wl {
 namespace {
 
-enum class Mode { Parse, Wipelet, OnDrop };
-const char* const kModeNames[] = {"parse", "wipelet", "on_drop"};
+enum class Mode { Lex, Parse, Wipelet, OnDrop };
+const char* const kModeNames[] = {"lex", "parse", "wipelet", "on_drop"};
 
 // One definition, lexed: the shim's buffer and the same tokens as a buffer
 // whose tokens stand for themselves (the parser's input).
 struct Def {
+  std::string src;
   ShimInput shim;
   TokenBuffer buf;
   TokenRange range;
@@ -74,11 +76,17 @@ bool load_def(const std::string& src, Def& d) {
   if (!r.ok) return false;
   d.buf.mark_as_input(r.range);
   d.range = r.range;
+  d.src = src;
   return true;
 }
 
 // Runs `mode` once over `d`; returns something to keep.
 size_t run_once(Mode mode, const Def& d) {
+  if (mode == Mode::Lex) {
+    TokenBuffer buf;
+    LexResult r = lex(d.src, buf, LexOptions{});
+    return buf.size() + (r.ok ? 1 : 0);
+  }
   if (mode == Mode::Parse) {
     Ast ast;
     ast.buf = d.buf;
@@ -176,6 +184,16 @@ const Shape kShapes[] = {
          s += "#[doc = \"x\"] d" + num(k) + ": u8, ";
        return s + "}";
      }},
+    // Identifiers beyond ASCII: precomposed, CJK, and decomposed (which NFC
+    // composes), `\u00E9K: \u65E5K, a\u0301K: u8,`.
+    {"unicode", 8,
+     [](size_t units) {
+       std::string s = "pub struct U {";
+       for (size_t k = 0; k < units; ++k)
+         s += "\u00E9" + num(k) + ": \u65E5" + num(k) + ", a\u0301" + num(k) +
+              ": u8, ";
+       return s + "}";
+     }},
 };
 
 std::string synthetic(const Shape& shape, size_t target_tokens) {
@@ -204,7 +222,7 @@ std::vector<std::vector<Def>> g_synthetic;
 int main(int argc, char** argv) {
   using namespace wl;
   std::string corpus = json::corpus_path();
-  const Mode modes[] = {Mode::Parse, Mode::Wipelet, Mode::OnDrop};
+  const Mode modes[] = {Mode::Lex, Mode::Parse, Mode::Wipelet, Mode::OnDrop};
   if (read_corpus(corpus, g_corpus)) {
     for (Mode m : modes)
       benchmark::RegisterBenchmark(

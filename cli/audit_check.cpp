@@ -85,7 +85,11 @@ std::string key_of(const Value& t) {
 }
 
 std::string where(const Value& t, const Value& line) {
-  return t["file"].str + ":" + std::to_string(static_cast<long>(line.number));
+  // A baseline is outside input: a line past any file's (or not a number
+  // at all) is shown as 0, not converted out of range.
+  double n = line.number;
+  long shown = n >= 0 && n <= 4294967295.0 ? static_cast<long>(n) : 0;
+  return t["file"].str + ":" + std::to_string(shown);
 }
 
 const Value* find_named(const Value& list, const std::string& name) {

@@ -240,16 +240,16 @@ void collect_renames(const TokenBuffer& b, TokenRange all,
     } else if (in_use && b[i].kind == TokenKind::Ident &&
                is_ident(b, i + 1, all.end, "as") &&
                is_any_ident(b, i + 2, all.end) && text(b, i + 2) != "_") {
-      const Derive* d = names.find(text(b, i));
-      if (!d) continue;
+      const Derive* found = names.find(text(b, i));
+      if (!found) continue;
+      const Derive d = *found;  // `found` dangles once `names` grows
       std::string alias(bare(text(b, i + 2)));
       std::string from(text(b, i));
-      Derive derive = *d;  // `d` points into the list the next line grows
-      names.names.emplace_back(alias, derive);
+      names.names.emplace_back(alias, d);
       notes.push_back(
           ImportNote{ImportNote::Kind::Rename, i + 2,
                      "`" + from + " as " + alias + "` renames the derive `" +
-                         derive_name(derive) + "`: `derive(" + alias +
+                         derive_name(d) + "`: `derive(" + alias +
                          ")` is followed in this file, not in the files that "
                          "import it from here"});
     }

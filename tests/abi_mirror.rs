@@ -26,16 +26,31 @@ fn header_code() -> String {
         .join("\n")
 }
 
-/// Every `NAME = VALUE` of the header's enums and its `#define WL_CALL_SITE`.
+/// Every `NAME = VALUE` of the header's enums (plain, named or in a
+/// `typedef`) and its `#define WL_CALL_SITE`.
 fn header_codes() -> Vec<(String, u64)> {
     let code = header_code();
     let mut codes = Vec::new();
     let mut rest = code.as_str();
-    while let Some(start) = rest.find("enum {") {
-        let body = &rest[start + "enum {".len()..];
+    while let Some(at) = rest.find("enum") {
+        let word = |c: char| c.is_ascii_alphanumeric() || c == '_';
+        let before = rest[..at].chars().next_back();
+        let after = &rest[at + "enum".len()..];
+        rest = after;
+        if before.map_or(false, word) || after.chars().next().map_or(false, word) {
+            continue; // part of a longer name
+        }
+        // `enum NAME;` declares, `enum NAME x;` names a type: no body.
+        let head_end = after.find(['{', ';']).expect("enum without body or `;`");
+        if after.as_bytes()[head_end] == b';' {
+            continue;
+        }
+        let body = &after[head_end + 1..];
         let end = body.find('}').expect("unclosed enum");
-        for entry in body[..end].split(',') {
-            let (name, value) = entry.split_once('=').expect("enum entry without value");
+        for entry in body[..end].split(',').filter(|e| !e.trim().is_empty()) {
+            let (name, value) = entry
+                .split_once('=')
+                .unwrap_or_else(|| panic!("enum entry without value: {}", entry.trim()));
             let value = value.trim().parse().expect("enum value is not a number");
             codes.push((name.trim().to_string(), value));
         }

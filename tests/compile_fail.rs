@@ -5,8 +5,8 @@
 //! built for this test run. Compiler releases word their notes and help
 //! differently, so the comparison keeps the lines that carry the meaning:
 //! each error's headline, its `-->` location in the fixture, and the
-//! derive's own message. `WIPELET_BLESS=1` rewrites the `.stderr` files from
-//! the current compiler; review the diff. A fixture whose syntax reaches
+//! derive's own message. `checks/bless.sh ui` rewrites the `.stderr` files
+//! from the current compiler; review the diff. A fixture whose syntax reaches
 //! the derive only on newer compilers says so in a first line
 //! `// min-rustc: 1.NN`, and is skipped on older ones; one whose headlines
 //! differ on a release keeps that release's output in
@@ -22,13 +22,25 @@ use common::Built;
 
 #[test]
 fn fixtures_fail_with_the_expected_errors() {
+    check_fixtures(false);
+}
+
+/// Rewrites the `.stderr` files from the current compiler: run it by name
+/// (`checks/bless.sh ui`), then review the diff. An environment variable
+/// cannot turn the comparison into a rewrite.
+#[test]
+#[ignore = "rewrites tests/ui/*.stderr; run by checks/bless.sh"]
+fn bless_expected_errors() {
+    check_fixtures(true);
+}
+
+fn check_fixtures(bless: bool) {
     // The tests are targets of the runtime stand-in's package, `wipelet/`.
     let root = Path::new(env!("CARGO_MANIFEST_DIR"))
         .parent()
         .expect("the repository");
     let built = Built::find();
     let out_dir = env::temp_dir().join(format!("wipelet-ui-{}", std::process::id()));
-    let bless = env::var("WIPELET_BLESS").map_or(false, |v| v == "1");
     let minor = built.rustc_minor();
 
     let mut fixtures: Vec<PathBuf> = fs::read_dir(root.join("tests/ui"))
@@ -56,7 +68,10 @@ fn fixtures_fail_with_the_expected_errors() {
                 .parse()
                 .expect("min-rustc");
             if minor < needed {
-                println!("skip   {} (needs rustc 1.{})", source, needed);
+                common::note_skipped(&format!(
+                    "{}: needs rustc 1.{}, this is 1.{}",
+                    source, needed, minor
+                ));
                 continue;
             }
         }
@@ -120,7 +135,7 @@ fn fixtures_fail_with_the_expected_errors() {
     let _ = fs::remove_dir_all(&out_dir);
     assert!(
         failures.is_empty(),
-        "\n{}\n(set WIPELET_BLESS=1 to accept the new output)",
+        "\n{}\n(checks/bless.sh ui accepts the new output)",
         failures.join("\n\n")
     );
 }

@@ -210,7 +210,9 @@ fn field_defaults_compile_and_wipe_on_nightly() {
         .output()
         .map_or(false, |out| out.status.success());
     if !nightly {
-        println!("SKIPPED: nightly Rust (cargo +nightly) is not installed");
+        common::note_skipped(
+            "field defaults on nightly: nightly Rust (cargo +nightly) is not installed",
+        );
         return;
     }
     // The tests are targets of the runtime stand-in's package, `wipelet/`.

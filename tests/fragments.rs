@@ -378,23 +378,25 @@ const ROWS: &[Row] = &[
         wiped: &["b"],
         over_not_wipelet: None,
     },
+    // Inference bounds no parameter behind a path (`Option<T>`), so these
+    // fields compile only under the bound the option gives.
     Row {
         place: "the bound option's value",
         kind: "literal",
-        def: "#[wipelet(bound = $x)] struct NAME<{T}> { a: T }",
+        def: "#[wipelet(bound = $x)] struct NAME<{T}> { a: Option<T> }",
         arg: "\"T: Wipelet + Copy\"",
-        make: "NAME { a: 5u8 }",
+        make: "NAME { a: Some(5u8) }",
         wiped: &[],
         over_not_wipelet: Some(("NAME<NotWipelet>", false)),
     },
     Row {
         place: "the bound option's value",
         kind: "expr",
-        def: "#[wipelet(bound = $x)] struct NAME<T: Wipelet> { a: T, m: Vec<Probe> }",
-        arg: "\"\"",
-        make: "NAME { a: p(\"a\"), m: vec![p(\"m\")] }",
+        def: "#[wipelet(bound = $x)] struct NAME<{T}> { a: Box<T>, m: Vec<Probe> }",
+        arg: "\"Box<T>: Wipelet\"",
+        make: "NAME { a: Box::new(p(\"a\")), m: vec![p(\"m\")] }",
         wiped: &["a", "m"],
-        over_not_wipelet: None,
+        over_not_wipelet: Some(("NAME<NotWipelet>", false)),
     },
     Row {
         place: "the bound option's value",

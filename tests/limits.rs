@@ -333,10 +333,10 @@ fn deep_nesting_never_crashes_the_compiler() {
                             let control = case.source.replace("wipelet_derive::", "wipelet_noop::");
                             let out = setup.compile(&format!("control_{}", i), &control);
                             if !out.status.success() {
-                                println!(
-                                    "skip   {}: {} fails on it with a derive that does nothing ({})",
+                                common::note_skipped(&format!(
+                                    "limits {}: {} fails on it with a derive that does nothing ({})",
                                     case.name, setup.built.rustc, out.status
-                                );
+                                ));
                                 done.push((i, Ok(())));
                                 continue;
                             }

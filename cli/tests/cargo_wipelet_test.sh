@@ -6,10 +6,12 @@
 # blocks and impls, cfg and cfg_attr, a renamed import, derives in macros, a
 # file that fails to lex). Outputs are compared with the golden files in
 # cli/tests/cargo_wipelet/, the JSON field by field;
-# WIPELET_BLESS=1 rewrites them (review the diff).
+# `--bless` rewrites them (review the diff).
 #
-#   cli/tests/cargo_wipelet_test.sh
+#   cli/tests/cargo_wipelet_test.sh [--bless]
 set -u
+bless=0
+[ "${1:-}" = --bless ] && bless=1
 cd "$(dirname "$0")/../.."
 repo=$(pwd)
 golden=$repo/cli/tests/cargo_wipelet
@@ -46,7 +48,7 @@ run() {
 
 # check_golden FILE TEXT
 check_golden() {
-  if [ "${WIPELET_BLESS:-}" = 1 ]; then
+  if [ "$bless" = 1 ]; then
     printf '%s\n' "$2" >"$golden/$1"
     echo "blessed $1"
   elif [ -f "$golden/$1" ] && [ "$(cat "$golden/$1")" = "$2" ]; then
@@ -77,7 +79,7 @@ check_golden expand.rs "$(run expand "$ws" expand --plain)"
 (cd "$ws" && cargo wipelet report --json --target x86_64-unknown-linux-gnu \
   >"$tmp/report.json" 2>/dev/null)
 check_equal report-json-status "$?" 2
-if [ "${WIPELET_BLESS:-}" = 1 ]; then
+if [ "$bless" = 1 ]; then
   cp "$tmp/report.json" "$golden/report.json"
 elif python3 - "$golden/report.json" "$tmp/report.json" <<'PY'; then
 import json, sys

@@ -61,6 +61,18 @@ expect wipelet-abort 3 '' \
   'abort: The #[wipelet(skip)] attribute is not allowed on a `struct` or `enum`. Use it on a field or variant instead.' \
   --derive wipelet
 
+# Identifiers of the newest Unicode (U+200D inside, U+323B0) and one declared
+# decomposed (A, U+030A) but used composed: one name in NFC, so both bounds
+# are inferred, in the source and in a bound string.
+input=$(printf 'struct S<A\xcc\x8a, T\xe2\x80\x8dX> { a: \xc3\x85, b: T\xe2\x80\x8dX, c: \xf0\xb2\x8e\xb0 }')
+expect unicode-identifiers 0 \
+  "$(printf 'impl < \xc3\x85 , T\xe2\x80\x8dX > :: wipelet :: Wipelet for S < \xc3\x85 , T\xe2\x80\x8dX > where \xc3\x85 : Wipelet , T\xe2\x80\x8dX : Wipelet { fn wipelet (& mut self) { match self { # [allow (unused_variables , unused_assignments)] S { a , b , c } => { a . wipelet () ; b . wipelet () ; c . wipelet () } _ => { } } } }')" '' \
+  --derive wipelet
+input=$(printf '#[wipelet(bound = "T\\u{200D}X: Copy, A\xcc\x8a: Copy")] struct S<T\xe2\x80\x8dX> { b: T\xe2\x80\x8dX }')
+expect unicode-bound-string 0 \
+  "$(printf 'impl < T\xe2\x80\x8dX > :: wipelet :: Wipelet for S < T\xe2\x80\x8dX > where T\xe2\x80\x8dX : Copy , \xc3\x85 : Copy { fn wipelet (& mut self) { match self { # [allow (unused_variables , unused_assignments)] S { b } => { b . wipelet () } _ => { } } } }')" '' \
+  --derive wipelet
+
 input='{"id": 1, "src": "struct A;"}
 {"id": ["x"], "src": "union U { a: u8 }"}
 
@@ -103,6 +115,7 @@ expect version 0 "wipelet-expand $version" '' --version
 # where IN stands for a file holding the bytes of $bytes (printf format) and
 # DIR for the scratch directory. Answers to good lines are checked below.
 
+run_as=() # a command that runs the CLI as another user, or none
 bad_input_case() {
   local name=$1 want_status=$2 want_err=$3
   shift 3
@@ -114,7 +127,7 @@ bad_input_case() {
   done
   want_err=${want_err//IN/$tmp/in}
   want_err=${want_err//DIR/$tmp}
-  "$cli" "${args[@]}" >"$tmp/out" 2>"$errfile" </dev/null
+  "${run_as[@]}" "$cli" "${args[@]}" >"$tmp/out" 2>"$errfile" </dev/null
   result "$name" "$?" "$want_status" "" "" "$(cat "$errfile")" "$want_err"
 }
 
@@ -130,15 +143,24 @@ bytes=''
 bad_input_case single-empty 1 'wipelet-expand: IN: empty input' --derive parse IN
 bad_input_case single-missing 1 'wipelet-expand: cannot read DIR/missing.rs: No such file or directory' --derive parse DIR/missing.rs
 bad_input_case single-directory 1 'wipelet-expand: cannot read DIR: Is a directory' --derive parse DIR
-if [ "$(id -u)" != 0 ]; then
+# Root reads every file: as root, these cases run as the unprivileged user
+# `nobody`, when it can run the CLI.
+run_as=()
+if [ "$(id -u)" = 0 ]; then
+  chmod o+x "$tmp"
+  run_as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  "${run_as[@]}" "$cli" --version >/dev/null 2>&1 || run_as=(cannot)
+fi
+if [ "${run_as[0]:-}" != cannot ]; then
   bytes='struct S;'
   printf "$bytes" >"$tmp/locked.rs"
   chmod 000 "$tmp/locked.rs"
   bad_input_case single-unreadable 1 'wipelet-expand: cannot read DIR/locked.rs: Permission denied' --derive parse DIR/locked.rs
   bad_input_case file-unreadable 1 'wipelet-expand: cannot read DIR/locked.rs: Permission denied' DIR/locked.rs
 else
-  echo "skipped: unreadable-file cases (root reads every file)"
+  echo "SKIPPED: unreadable-file cases: running as root, and the user nobody cannot run $cli (setpriv)"
 fi
+run_as=()
 bytes=''
 bad_input_case batch-empty 1 'wipelet-expand: IN: empty input' --batch IN
 bytes='\n  \n'
@@ -196,9 +218,10 @@ result single-long-line "$status" 0 "${out:0:24} ... ${out: -59}" \
   "impl Drop for L { fn dro ... # [doc (hidden)] impl :: wipelet :: WipeletOnDrop for L { }" \
   "$(cat "$errfile")" ''
 printf '{"id": 1, "src": "%s"}\n%s\n' "$long" "$good" >"$tmp/long.jsonl"
-out=$("$cli" --batch "$tmp/long.jsonl" --derive parse 2>"$errfile" |
-  awk 'NR == 1 { print substr($0, 1, 59) } NR > 1')
-result batch-long-line "$?" 0 "$out" '{"id": 1, "mode": "parse", "kind": "ok", "out": "struct L {
+"$cli" --batch "$tmp/long.jsonl" --derive parse >"$tmp/out" 2>"$errfile"
+status=$?
+out=$(awk 'NR == 1 { print substr($0, 1, 59) } NR > 1' "$tmp/out")
+result batch-long-line "$status" 0 "$out" '{"id": 1, "mode": "parse", "kind": "ok", "out": "struct L {
 {"id": "ok", "mode": "parse", "kind": "ok", "out": "struct A ;"}' "$(cat "$errfile")" ''
 deep=$(awk 'BEGIN { printf "struct D { a: "; for (i = 0; i < 100000; i++) printf "["; printf "u8"; for (i = 0; i < 100000; i++) printf "]"; printf " }" }')
 input=$deep
@@ -249,8 +272,10 @@ mkdir -p "$tmp/tree/sub"
 printf '#[derive(WipeletOnDrop)]\nstruct B(u8);\n' >"$tmp/tree/sub/b.rs"
 cp "$tmp/a.rs" "$tmp/tree/a.rs"
 printf 'not rust\n' >"$tmp/tree/notes.txt"
-out=$("$cli" --plain "$tmp/tree" 2>"$errfile" | grep '^//')
-result directory "$?" 0 "$out" "// #[derive(WipeletOnDrop)] struct A at $tmp/tree/a.rs:2
+"$cli" --plain "$tmp/tree" >"$tmp/out" 2>"$errfile"
+status=$?
+out=$(grep '^//' "$tmp/out")
+result directory "$status" 0 "$out" "// #[derive(WipeletOnDrop)] struct A at $tmp/tree/a.rs:2
 // #[derive(WipeletOnDrop)] struct B at $tmp/tree/sub/b.rs:2" "$(cat "$errfile")" ''
 
 # A file that fails to lex beside a missing one: both in the JSON errors,
@@ -293,15 +318,30 @@ impl Drop for S {
 impl ::wipelet::WipeletOnDrop for S {}' '' --plain -
 
 # Without rustfmt on PATH the layout is the plain one; with it, rustfmt's.
-fixture=$(dirname "$0")/testdata/credentials.rs
-plain=$("$cli" --plain "$fixture")
+# The layout changes nothing else: over a fixture with errors, each run
+# gives the plain run's messages and exit status.
+fixture=$(dirname "$0")/testdata/errors.rs
+plain=$("$cli" --plain "$fixture" 2>"$tmp/plain.err")
+plain_status=$?
+plain_err=$(cat "$tmp/plain.err")
+result plain-layout-reports-errors "$plain_status" 2 "$(grep -c '^// #\[derive' <<<"$plain")" 2 \
+  "$(wc -l <"$tmp/plain.err")" 7
+# layout_case NAME WANT_STDOUT ENV...: the CLI over the fixture, without
+# --plain, in the given environment.
+layout_case() {
+  local name=$1 want=$2 out status
+  shift 2
+  out=$(env RUSTC="$(command -v rustc)" "$@" "$cli" "$fixture" 2>"$errfile")
+  status=$?
+  result "$name" "$status" "$plain_status" "$out" "$want" "$(cat "$errfile")" "$plain_err"
+}
 mkdir "$tmp/bin"
-result no-rustfmt-plain-layout 0 0 "$(PATH=$tmp/bin "$cli" "$fixture")" "$plain" '' ''
+layout_case no-rustfmt-plain-layout "$plain" PATH="$tmp/bin"
 # rustfmt is run with these arguments over the comments and tokens; when it
 # fails, the plain layout stands in. (A Windows program under wine runs
 # neither the shell stand-in nor Linux's rustfmt.)
 if [ -n "${WIPELET_UNDER_WINE:-}" ]; then
-  echo "skipped under wine: rustfmt-child, rustfmt-fails-plain-layout, rustfmt-layout"
+  echo "SKIPPED: rustfmt-child, rustfmt-fails-plain-layout, rustfmt-layout: a Windows program under wine runs neither the shell stand-in nor Linux's rustfmt"
 else
   printf '#!/bin/sh\necho "args: $*"\nwhile IFS= read -r line; do echo "$line"; done\n' >"$tmp/bin/rustfmt"
   chmod +x "$tmp/bin/rustfmt"
@@ -311,12 +351,12 @@ else
 impl Drop for S { fn drop (& mut self) { use :: wipelet :: __internal :: AssertWipelet ; use :: wipelet :: __internal :: AssertWipeletOnDrop ; match self { # [allow (unused_variables , unused_assignments)] S => { } _ => { } } } } # [doc (hidden)] impl :: wipelet :: WipeletOnDrop for S { }' \
     "$(cat "$errfile")" ''
   printf '#!/bin/sh\nexit 1\n' >"$tmp/bin/rustfmt"
-  result rustfmt-fails-plain-layout 0 0 "$(PATH=$tmp/bin "$cli" "$fixture")" "$plain" '' ''
+  layout_case rustfmt-fails-plain-layout "$plain" PATH="$tmp/bin"
   if command -v rustfmt >/dev/null; then
-    result rustfmt-layout 0 0 "$("$cli" "$fixture")" \
-      "$(printf '%s\n' "$plain" | rustfmt --edition 2021 --emit stdout)" '' ''
+    layout_case rustfmt-layout \
+      "$(printf '%s\n' "$plain" | rustfmt --edition 2021 --emit stdout)" PATH="$PATH"
   else
-    echo "skipped: rustfmt-layout (no rustfmt on PATH)"
+    echo "SKIPPED: rustfmt-layout: no rustfmt on PATH"
   fi
 fi
 

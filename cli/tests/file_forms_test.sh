@@ -6,10 +6,14 @@
 # standard error and the exit status after a `---- stderr` line.
 #
 #   cli/tests/file_forms_test.sh CLI           compare
-#   WIPELET_BLESS=1 cli/tests/file_forms_test.sh CLI
-#                                          rewrite the golden files (review
-#                                          the diff)
+#   cli/tests/file_forms_test.sh --bless CLI   rewrite the golden files
+#                                              (review the diff)
 set -u
+bless=0
+if [ "${1:-}" = --bless ]; then
+  bless=1
+  shift
+fi
 cli=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 cd "$(dirname "$0")/../.."
 failures=0
@@ -33,7 +37,7 @@ run_form() {
 
 check() {
   local golden=$1 actual=$2
-  if [ "${WIPELET_BLESS:-}" = 1 ]; then
+  if [ "$bless" = 1 ]; then
     printf '%s\n' "$actual" >"$golden"
     echo "blessed $golden"
   elif [ -f "$golden" ] && [ "$(cat "$golden")" = "$actual" ]; then
@@ -44,7 +48,7 @@ check() {
     if [ -f "$golden" ]; then
       diff -u "$golden" <(printf '%s\n' "$actual") | head -40
     else
-      echo "  (missing; run with WIPELET_BLESS=1)"
+      echo "  (missing; checks/bless.sh cli writes it)"
     fi
   fi
 }

@@ -179,6 +179,46 @@ const EdgeCase kEdgeCases[] = {
        return reinterpret_cast<uintptr_t>(v.data()) % 256 == 0 &&
               reinterpret_cast<uintptr_t>(copy.data()) % 256 == 0;
      }},
+    {"an array or a text moved into itself keeps its contents",
+     [] {
+       Vec<Text> v;
+       v.push_back(Text("kept"));
+       Vec<Text>& same = v;  // the alias hides the self-move from the compiler
+       v = wl::move(same);
+       Text t = "kept";
+       Text& self = t;
+       t = wl::move(self);
+       return v.size() == 1 && v[0] == "kept" && t == "kept";
+     }},
+    {"an array refuses a count whose size in bytes wraps",
+     [] {
+       const size_t wraps = SIZE_MAX / 8 + 2;  // times 8 is 8 past the top
+       Vec<uint64_t> plain;
+       plain.push_back(1);
+       Vec<Text> owning;
+       int refused = 0;
+       try {
+         plain.reserve(wraps);
+       } catch (const std::bad_alloc&) {
+         ++refused;
+       }
+       try {
+         owning.reserve(SIZE_MAX / sizeof(Text) + 2);
+       } catch (const std::bad_alloc&) {
+         ++refused;
+       }
+       return refused == 2 && plain.size() == 1 && plain[0] == 1;
+     }},
+    {"a text assigned a view of itself copies before it clears",
+     [] {
+       Text whole = "abc";
+       whole.assign(StrView(whole));
+       Text prefix = "abcdef";
+       prefix.assign(prefix.substr(0, 2));
+       Text suffix = "abcdef";
+       suffix.assign(suffix.substr(4));
+       return whole == "abc" && prefix == "ab" && suffix == "ef";
+     }},
     {"a text that never allocated reads its NUL",
      [] {
        const Text never;

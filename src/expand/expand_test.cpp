@@ -2,7 +2,8 @@
 // derive) and testdata/wipelet/ (the wipe derive) holds a definition, a
 // "---- expansion" line, and the expected output (one line per generated
 // item), the abort message, or the rendered compile error.
-// WIPELET_BLESS=1 rewrites the expectations; review the diff.
+// `core_tests --bless` (checks/bless.sh) rewrites the expectations; review
+// the diff.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <sstream>
 
 #include "base/abort.h"
+#include "base/golden_test_util.h"
 #include "base/text_test_util.h"
 #include "expand/derive.h"
 #include "model/emit/print.h"
@@ -71,7 +73,7 @@ std::string expand_source(const std::string& src, Derive derive) {
 
 void check_golden_files(const char* folder, Derive derive) {
   fs::path dir = fs::path(WIPELET_SOURCE_DIR) / folder;
-  bool bless = getenv("WIPELET_BLESS") != nullptr;
+  bool bless = bless_golden_files();
   int files = 0;
   for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
     if (!e.is_regular_file()) continue;
@@ -87,7 +89,8 @@ void check_golden_files(const char* folder, Derive derive) {
     if (bless) {
       std::ofstream(e.path()) << src << kMarker << actual;
     } else {
-      EXPECT_EQ(expected, actual) << e.path().filename();
+      EXPECT_EQ(expected, actual)
+          << e.path().filename() << " (checks/bless.sh core accepts it)";
     }
     ++files;
   }

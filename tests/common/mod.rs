@@ -11,6 +11,25 @@ use std::fs;
 use std::path::{Path, PathBuf};
 use std::process::Command;
 
+/// Says that part of a test did not run, and why. The test runner hides
+/// what a passing test prints, so the line also goes to the file that
+/// `WIPELET_SKIPPED` names, where `./run-tests` reads it for its summary.
+pub fn note_skipped(what: &str) {
+    let line = format!("SKIPPED: {}", what);
+    println!("{}", line);
+    if let Some(path) = env::var_os("WIPELET_SKIPPED") {
+        use std::io::Write;
+        let written = fs::OpenOptions::new()
+            .append(true)
+            .create(true)
+            .open(&path)
+            .and_then(|mut f| writeln!(f, "{}", line));
+        if let Err(e) = written {
+            panic!("cannot record the skip in {:?}: {}", path, e);
+        }
+    }
+}
+
 /// The most recently built file in `dir` named `PREFIX...SUFFIX`: the
 /// derive or the runtime that this test run built.
 pub fn newest(dir: &Path, prefix: &str, suffix: &str) -> PathBuf {
@@ -61,6 +80,35 @@ impl Built {
             .arg("--extern")
             .arg(format!("wipelet={}", self.runtime.display()));
         rustc
+    }
+
+    /// Compiles `source` as a program named `name` (edition 2021) in a
+    /// scratch folder, panicking with the compiler's messages and the
+    /// program when it does not compile, and runs it: its output.
+    pub fn compile_and_run(&self, name: &str, source: &str) -> std::process::Output {
+        let dir = env::temp_dir().join(format!("wipelet-{}-{}", name, std::process::id()));
+        fs::create_dir_all(&dir).expect("temporary directory");
+        let path = dir.join(format!("{}.rs", name));
+        fs::write(&path, source).expect("write the program");
+        let out = self
+            .rustc_with_crates()
+            .args(["--edition=2021", "--crate-type=bin", "--crate-name", name])
+            .arg("-o")
+            .arg(dir.join(name))
+            .arg(&path)
+            .output()
+            .unwrap_or_else(|e| panic!("cannot run `{}`: {}", self.rustc, e));
+        assert!(
+            out.status.success(),
+            "the program does not compile:\n{}\n--- program:\n{}",
+            String::from_utf8_lossy(&out.stderr),
+            source
+        );
+        let run = Command::new(dir.join(name))
+            .output()
+            .expect("run the program");
+        let _ = fs::remove_dir_all(&dir);
+        run
     }
 
     /// The minor version of the compiler: 63 for `rustc 1.63.0`.

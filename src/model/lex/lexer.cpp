@@ -7,6 +7,8 @@
 // it before lexing; any other CR inside a literal or doc comment is an error.
 #include "model/lex/lexer.h"
 
+#include "model/lex/nfc.h"
+
 namespace wl {
 
 const char* const kLexErrorMessage = "cannot parse string into token stream";
@@ -130,21 +132,32 @@ bool is_punct_char(uint32_t c) {
          strchr("=<>!~+-*/%^&|@.,;:#$?", static_cast<int>(c)) != nullptr;
 }
 
-// End of the identifier characters from `i` on.
-size_t skip_id_continue(StrView s, size_t i) {
+// End of the identifier characters from `i` on; `*wide` is set when one of
+// them is not ASCII.
+size_t skip_id_continue(StrView s, size_t i, bool* wide = nullptr) {
   for (;;) {
+    // Most identifiers are ASCII: no decoding, no table.
+    if (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) {
+      char b = s[i];
+      bool letter = (b | 0x20) >= 'a' && (b | 0x20) <= 'z';
+      if (!letter && !(b >= '0' && b <= '9') && b != '_') return i;
+      ++i;
+      continue;
+    }
     size_t len;
     uint32_t c = char_at(s, i, &len);
     if (c == kEnd || !is_xid_continue(c)) return i;
+    if (wide) *wide = true;
     i += len;
   }
 }
 
 // End of an identifier at `i` (nothing if no identifier starts there).
-size_t skip_identifier(StrView s, size_t i) {
+size_t skip_identifier(StrView s, size_t i, bool* wide = nullptr) {
   size_t len;
   if (!is_id_start(char_at(s, i, &len))) return i;
-  return skip_id_continue(s, i + len);
+  if (wide && len > 1) *wide = true;
+  return skip_id_continue(s, i + len, wide);
 }
 
 // ---- Literal contents ---------------------------------------------------
@@ -455,6 +468,8 @@ class Lexer {
   bool close();
   bool identifier();
   bool raw_identifier();
+  void add_name(size_t start, size_t name, size_t end, bool wide,
+                SpanIndex span);
   bool lifetime_or_char();
   bool char_literal(size_t start, size_t quote, Quoted q);
   bool string_literal(size_t start, size_t quote, Quoted q);
@@ -468,7 +483,7 @@ class Lexer {
   const LexOptions& opts_;
   PosTracker tracker_;
   Vec<Open> stack_;
-  Text scratch_;  // doc strings and CRLF-stripped literal text
+  Text scratch_;  // doc strings, CRLF-stripped literal text, names in NFC
 };
 
 SpanIndex Lexer::span_at(size_t off) {
@@ -665,13 +680,28 @@ bool Lexer::close() {
 // prefix and an error.
 bool Lexer::identifier() {
   size_t start = pos_;
-  size_t end = skip_identifier(src_, start);
+  bool wide = false;
+  size_t end = skip_identifier(src_, start, &wide);
   unsigned char next = byte_at(end);
   if (opts_.reserved_prefixes && (next == '#' || next == '"' || next == '\''))
     return fail(start);
-  buf_.add_ident(src_.substr(start, end - start), span_at(start));
+  add_name(start, start, end, wide, span_at(start));
   pos_ = end;
   return true;
+}
+
+// The identifier [start, end), whose name (past an `r#`) starts at `name`,
+// in NFC, as the compiler normalises every identifier and lifetime; `wide`
+// when the name is not all ASCII.
+void Lexer::add_name(size_t start, size_t name, size_t end, bool wide,
+                     SpanIndex span) {
+  if (!wide) {
+    buf_.add_ident(src_.substr(start, end - start), span);
+    return;
+  }
+  scratch_.assign(src_.substr(start, name - start));
+  append_nfc(src_.substr(name, end - name), scratch_);
+  buf_.add_ident(scratch_, span);
 }
 
 // Names that cannot be raw identifiers or raw lifetimes.
@@ -683,9 +713,10 @@ bool can_be_raw(StrView name) {
 // `r#name`, kept with its `r#`.
 bool Lexer::raw_identifier() {
   size_t start = pos_;
-  size_t end = skip_identifier(src_, start + 2);
+  bool wide = false;
+  size_t end = skip_identifier(src_, start + 2, &wide);
   if (!can_be_raw(src_.substr(start + 2, end - start - 2))) return fail(start);
-  buf_.add_ident(src_.substr(start, end - start), span_at(start));
+  add_name(start, start + 2, end, wide, span_at(start));
   pos_ = end;
   return true;
 }
@@ -700,14 +731,15 @@ bool Lexer::lifetime_or_char() {
     return char_literal(q, q, Quoted::Char);
   size_t name = q + 1;
   size_t end;
+  bool wide = len1 > 1;
   if (c1 == 'r' && c2 == '#' && is_id_start(char_at(src_, q + 3)) &&
       opts_.reserved_prefixes) {
-    end = skip_identifier(src_, q + 3);
+    end = skip_identifier(src_, q + 3, &wide);
     // `'r#ab'` would be a character literal of several characters.
     if (!can_be_raw(src_.substr(q + 3, end - q - 3)) || byte_at(end) == '\'')
       return fail(q);
   } else {
-    end = skip_id_continue(src_, q + 1 + len1);
+    end = skip_id_continue(src_, q + 1 + len1, &wide);
     // `'ab'` is a character literal of several characters, `'a#` a
     // reserved prefix, `'1a` a lifetime starting with a digit.
     unsigned char next = byte_at(end);
@@ -716,7 +748,7 @@ bool Lexer::lifetime_or_char() {
       return fail(q);
   }
   buf_.add_punct('\'', Spacing::Joint, span_at(q));
-  buf_.add_ident(src_.substr(name, end - name), span_at(name));
+  add_name(name, name, end, wide, span_at(name));
   pos_ = end;
   return true;
 }

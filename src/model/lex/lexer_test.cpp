@@ -105,7 +105,12 @@ TEST(LexerTest, IdentifiersAndLifetimes) {
        "ber \xE6\x97\xA5\xE6\x9C\xAC",  // über 日本
        "\xC3\xBC"
        "ber \xE6\x97\xA5\xE6\x9C\xAC"},
-      {"a\xCC\x81", "a\xCC\x81"},  // a, combining acute accent
+      // In NFC, as the compiler takes them; literals as written.
+      {"a\u0301 r#a\u0301 'a\u0301 \"a\u0301\"",
+       "\u00E1 r#\u00E1 '\u00E1 \"a\u0301\""},
+      // Unicode 15.1: U+200C and U+200D continue, U+2EBF0 starts.
+      {"T\u200DX x\u200Cy \U0002EBF0", "T\u200DX x\u200Cy \U0002EBF0"},
+      {"\u200D", "error"},
       {"'a '_ 'static 'r#a", "'a '_ 'static 'r#a"},
       {"<'a>", "< 'a >"},
       {"b c r br cr", "b c r br cr"},
@@ -554,16 +559,36 @@ TEST(LexerTest, UnicodeTables) {
     bool start, cont, escaped;
   };
   const CharCase cases[] = {
-      {'a', true, true, false},       {'Z', true, true, false},
-      {'_', false, true, false},      {'0', false, true, false},
-      {'$', false, false, false},     {0x7F, false, false, true},
-      {0x00E9, true, true, false},    {0x00AA, true, true, false},
-      {0x00B7, false, true, false},   {0x0301, false, true, true},
-      {0x4E00, true, true, false},    {0x20AC, false, false, false},
-      {0x200B, false, false, true},   {0x00A0, false, false, true},
-      {0x1F600, false, false, false}, {0x2A6DF, true, true, false},
-      {0xE0001, false, false, true},  {0xE0100, false, true, true},
-      {0x10FFFF, false, false, true}, {0x110000, false, false, false},
+      {'a', true, true, false},
+      {'Z', true, true, false},
+      {'_', false, true, false},
+      {'0', false, true, false},
+      {'$', false, false, false},
+      {0x7F, false, false, true},
+      {0x00E9, true, true, false},
+      {0x00AA, true, true, false},
+      {0x00B7, false, true, false},
+      {0x0301, false, true, true},
+      {0x4E00, true, true, false},
+      {0x20AC, false, false, false},
+      {0x200B, false, false, true},
+      {0x00A0, false, false, true},
+      {0x1F600, false, false, false},
+      {0x2A6DF, true, true, false},
+      {0xE0001, false, false, true},
+      {0xE0100, false, true, true},
+      {0x10FFFF, false, false, true},
+      {0x110000, false, false, false},
+      // Added after Unicode 15.0.
+      {0x200C, false, true, true},
+      {0x200D, false, true, true},
+      {0x30FB, false, true, false},
+      {0x2EBF0, true, true, false},
+      {0x105C0, true, true, false},
+      {0x0897, false, true, true},
+      {0x323B0, true, true, false},
+      {0x1AE0, false, true, true},
+      {0x1E6DF, false, false, true},
   };
   for (const CharCase& c : cases) {
     EXPECT_EQ(is_xid_start(c.c), c.start) << std::hex << c.c;

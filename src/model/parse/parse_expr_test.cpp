@@ -10,6 +10,7 @@
 
 #include "base/text_test_util.h"
 #include "model/lex/lexer.h"
+#include "model/lex/marked_test_util.h"
 #include "model/parse/nesting_test_util.h"
 #include "model/parse/parser.h"
 
@@ -487,6 +488,39 @@ TEST(ExprStatements, StatementsAndTheirEnds) {
       {"{ #![allow(x)] a }", "(Block (Block (Block #![allow(x)] a)))"},
   };
   check(rows, Mode::Stmts);
+}
+
+// `$s:stmt` arrives as an invisible group without its `;`; a `let` or an
+// item in it is read as one, its outer attributes included. `__open` and
+// `__close` mark the group.
+TEST(ExprStatements, StatementFragments) {
+  const Row rows[] = {
+      {"__open let x = 1 __close; x", "(Block (StmtLocal x 1) x)"},
+      {"__open let x = 1 __close __open let y = 2 __close",
+       "(Block (StmtLocal x 1) (StmtLocal y 2))"},
+      {"__open #[a] let x = 1 __close; x", "(Block (StmtLocal #[a] x 1) x)"},
+      {"__open #[a] #[b] let x = 1 __close",
+       "(Block (StmtLocal #[a] #[b] x 1))"},
+      {"__open #[a] fn f() {} __close x", "(Block (StmtItem #[a]fn f(){}) x)"},
+      {"__open #[a] struct S; __close", "(Block (StmtItem #[a]struct S;))"},
+      {"__open let x = 1; __close", "(Block (StmtLocal x 1))"},
+  };
+  for (const Row& r : rows) {
+    Ast ast;
+    TokenRange range;
+    ASSERT_TRUE(lex_marked(r.src, ast.buf, range)) << r.src;
+    EXPECT_EQ(parse_tokens(ast, range, Mode::Stmts), r.tree) << r.src;
+  }
+}
+
+// A keyword the grammar requires is named in backticks, at the end of the
+// input as in its middle.
+TEST(ExprStatements, AMissingKeywordIsNamed) {
+  const Row rows[] = {
+      {"for x 0 {}", "error: expected `in`"},
+      {"for x", "error: expected `in`"},
+  };
+  check(rows, Mode::Expr);
 }
 
 TEST(ExprStatements, ItemsAreHeldAsTheirTokens) {

@@ -680,10 +680,15 @@ TEST(ParseItem, Errors) {
       {"#[a b] struct S;", "unexpected token"},
       {"#[] struct S;", "unexpected end of input, expected identifier"},
       {"struct S<T: Tr<>>>;", "expected `;`"},
+      {"struct S(unsafe extern \"C\" u8);", "expected `fn`"},
+      {"struct S(unsafe extern \"C\");", "expected `fn`"},
+      // A lifetime fragment's group holds the lifetime alone.
+      {"struct S<__open 'a x __close>;", "expected identifier"},
+      {"struct S(&__open 'a u8 __close);", "unexpected token"},
   };
   for (const Case& c : cases) {
     Parsed p;
-    parse(c.src, p);
+    parse_marked(c.src, p);
     EXPECT_FALSE(p.ok) << c.src;
     EXPECT_EQ(p.err.message, c.message) << c.src;
   }
