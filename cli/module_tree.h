@@ -11,10 +11,9 @@ namespace wl {
 namespace cli {
 
 // A crate target's root file and every module file it reaches through
-// `mod NAME;` (`NAME.rs` or `NAME/mod.rs` at the place the compiler looks,
-// or `#[path]`).
-// Each file under the configuration `config`; `include!("FILE")` followed,
-// an `include!` under `OUT_DIR` listed as not expanded; circular modules an
+// `mod NAME;` (`NAME.rs` or `NAME/mod.rs` where the compiler looks, or
+// `#[path]`), each read under `settings`; `include!("FILE")` followed, an
+// `include!` under `OUT_DIR` listed as not expanded; circular modules an
 // error.
 void add_crate_target(Inputs& in, const std::string& root,
                       const ReadSettings& settings);
