@@ -7,6 +7,9 @@
 #      comparison) against the same golden files as on Linux;
 #   4. the cargo-wipelet package built by Debian's cargo 1.63 for
 #      x86_64-pc-windows-gnu, its wipelet-expand over the same golden files.
+# Stood in by checks/windows/standins.cpp: rustc (`--print cfg` and `-vV`
+# as the native compiler answered them), `cargo metadata`, rustfmt, c++
+# and ar.
 # What cannot run here is named at the end: a Windows cargo (so
 # cargo_wipelet_test.sh), nightly Rust for Windows (nightly_check.py), a
 # Windows rustc to load the derive, and MSVC.
@@ -78,15 +81,34 @@ cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=checks/windows/mingw-w64.cmak
 built=$?
 outcome $built "the core, its unit tests and the CLI built for Windows"
 [ $built = 0 ] || exit 1
-# The stand-ins for cargo, rustfmt, c++ and ar, each in a folder of its own.
+# The stand-ins for cargo, rustc, rustfmt, c++ and ar, each in a folder of
+# its own.
 "$mingw-g++-posix" -O2 -static -o "$tmp/standins.exe" checks/windows/standins.cpp || {
   echo "windows: the stand-ins do not build"
   exit 1
 }
-for tool in cargo rustfmt c++ ar; do
+for tool in cargo rustc rustfmt c++ ar; do
   mkdir -p "$tmp/$tool"
   cp "$tmp/standins.exe" "$tmp/$tool/$tool.exe"
 done
+# No Windows rustc runs here: the stand-in rustc.exe, on the Windows PATH
+# (WINEPATH) as a user's rustc.exe is, answers `rustc --print cfg` (the
+# host's, and the one target the golden files name) and `rustc -vV` as the
+# compiler the native tests run printed them, so that the reports are the
+# native golden files byte for byte. A RUSTC of this machine would name no
+# Windows program: it is dropped.
+native_rustc=${RUSTC:-rustc}
+unset RUSTC
+answers=$tmp/rustc-answers
+mkdir -p "$answers"
+"$native_rustc" --print cfg >"$answers/cfg" && "$native_rustc" -vV >"$answers/version" &&
+  "$native_rustc" --print cfg --target x86_64-unknown-linux-gnu \
+    >"$answers/cfg-x86_64-unknown-linux-gnu" || {
+  echo "windows: $native_rustc --print cfg fails: no answers for the rustc stand-in"
+  exit 1
+}
+export WIPELET_RUSTC_ANSWERS=$(winpath "$answers")
+export WINEPATH=$(winpath "$tmp/rustc")
 
 cmake -S . -B build >/dev/null && cmake --build build --parallel "$jobs" \
   --target wipelet-expand >/dev/null || {
@@ -149,6 +171,21 @@ names_test "$repo/build-windows/wipelet-expand.exe" "CMake's wipelet-expand.exe"
 out=$(build/wipelet-expand --report --check "$tmp/baseline.json" cli/tests/testdata 2>/dev/null)
 [ "$out" = "wipelet audit: no changes from $tmp/baseline.json" ]
 outcome $? "a baseline written on Windows, checked on Linux: no changes"
+
+# The compiler as a Windows user may name it instead: RUSTC as a Windows
+# path, with `.exe` or without, and nothing on PATH; with no compiler at
+# all, a target's cfgs cannot be learnt and the message says what was run.
+for rustc in "$tmp/rustc/rustc.exe" "$tmp/rustc/rustc"; do
+  got=$(WINEPATH= RUSTC=$(winpath "$rustc") "$wine" build-windows/wipelet-expand.exe \
+    --report --json cli/tests/testdata/items.rs 2>&1)
+  [ "$got" = "$(cat cli/tests/testdata/items.report.json)" ]
+  outcome $? "RUSTC naming ${rustc##*/} by a Windows path, no rustc on PATH: the golden report"
+done
+got=$(WINEPATH= "$wine" build-windows/wipelet-expand.exe --target x86_64-unknown-linux-gnu \
+  --report cli/tests/testdata/items.rs 2>&1)
+status=$?
+[ "$status" = 1 ] && [ "$got" = "wipelet-expand: cannot run rustc: not found on PATH" ]
+outcome $? "no rustc on PATH: the target's cfgs not learnt, rustc named"
 
 # rustfmt as a child process: its arguments, the source through a
 # temporary file as its standard input, its output read back; the same
@@ -250,7 +287,7 @@ echo "windows: cargo-wipelet built by cargo 1.63 for $target into target/windows
   /usr/bin/cargo build --quiet --offline --release --target $target)
 outcome $? "cargo-wipelet built for $target"
 release=$repo/target/windows-gnu/$target/release
-dlls="$(winpath "/usr/lib/gcc/$mingw/12-posix");$(winpath "/usr/$mingw/lib")"
+dlls="$(winpath "/usr/lib/gcc/$mingw/12-posix");$(winpath "/usr/$mingw/lib");$WINEPATH"
 if [ -f "$release/wipelet-expand.exe" ]; then
   WINEPATH=$dlls bash cli/tests/file_forms_test.sh "$(wrap cargo-built-expand "$release/wipelet-expand.exe")"
   outcome $? "the cargo-built wipelet-expand.exe: file_forms_test.sh under wine"

@@ -55,7 +55,9 @@ bool learn_target(BuildConfig& config, std::string& error) {
   }
   std::string out;
   if (!run_capture(args, nullptr, true, out, error)) {
-    if (error.empty()) error = "`" + args[0] + " --print cfg` failed";
+    // Named, as the bare reason (`not found on PATH`) does not say what.
+    error = error.empty() ? "`" + args[0] + " --print cfg` failed"
+                          : "cannot run " + args[0] + ": " + error;
     return false;
   }
   CfgConfig& c = config.base;

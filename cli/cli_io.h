@@ -50,8 +50,9 @@ bool is_file(const std::string& path);
 bool list_directory(const std::string& dir, std::vector<std::string>& names);
 
 // The program `name` in the folders of PATH, or an empty string; `name`
-// itself when it holds a folder. On Windows `name.exe`, and the working
-// directory is not searched first as the system's own lookup would.
+// itself when it holds a folder (on Windows `name.exe` when only that is a
+// file). On Windows `name.exe`, and the working directory is not searched
+// first as the system's own lookup would.
 std::string find_program(const std::string& name);
 
 // An empty file for reading and writing, removed when closed (on Windows in

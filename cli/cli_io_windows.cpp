@@ -178,10 +178,13 @@ bool list_directory(const std::string& dir, std::vector<std::string>& names) {
 }
 
 std::string find_program(const std::string& name) {
-  if (name.find_first_of("/\\:") != std::string::npos) return name;
-  std::string file = name;
-  if (file.size() < 4 || _stricmp(file.c_str() + file.size() - 4, ".exe") != 0)
-    file += ".exe";
+  bool exe =
+      name.size() >= 4 && _stricmp(name.c_str() + name.size() - 4, ".exe") == 0;
+  // A path as `RUSTC` may give it, `.exe` left out as the shell allows.
+  if (name.find_first_of("/\\:") != std::string::npos)
+    return exe || is_file(name) || !is_file(name + ".exe") ? name
+                                                           : name + ".exe";
+  std::string file = exe ? name : name + ".exe";
   DWORD n = GetEnvironmentVariableW(L"PATH", nullptr, 0);
   if (n == 0) return std::string();
   std::wstring path(n, L'\0');

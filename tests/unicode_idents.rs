@@ -217,12 +217,14 @@ fn identifiers_of_every_added_range_in_source_and_bound_strings() {
         .filter(|(_, row)| minor >= row.min_rustc)
         .collect();
     let run = built.compile_and_run("unicode_idents", &program(&rows));
-    println!(
-        "{} rows on rustc 1.{}; {} skipped, their identifiers newer than its lexer",
-        rows.len(),
-        minor,
-        ROWS.len() - rows.len()
-    );
+    if rows.len() < ROWS.len() {
+        common::note_skipped(&format!(
+            "unicode identifiers: {} of {} rows on rustc 1.{}: their identifiers are newer than its lexer",
+            ROWS.len() - rows.len(),
+            ROWS.len(),
+            minor
+        ));
+    }
     assert!(
         run.status.success(),
         "\n{}",

@@ -4,6 +4,10 @@
 //   cargo.exe    answers `cargo metadata ...` with the file that
 //                WIPELET_METADATA names (metadata recorded with Windows
 //                paths), anything else with exit status 1;
+//   rustc.exe    answers `--print cfg [--target TRIPLE]` and `-vV` with
+//                what the native compiler printed, recorded in the folder
+//                that WIPELET_RUSTC_ANSWERS names (`cfg` for the host,
+//                `cfg-TRIPLE`, `version`), anything else with exit status 1;
 //   rustfmt.exe  prints `args: ARGS`, then its standard input;
 //   ar.exe       writes the archive it is told to;
 //   c++.exe      opens every `#include "..."` of the source it is given, as
@@ -100,6 +104,32 @@ int cargo(int argc, char** argv) {
   return ok ? 0 : 1;
 }
 
+// Copies the recorded answer `name` to standard output.
+int answer(const char* name) {
+  const char* dir = getenv("WIPELET_RUSTC_ANSWERS");
+  FILE* f =
+      dir ? fopen((std::string(dir) + "\\" + name).c_str(), "rb") : nullptr;
+  if (!f) {
+    fprintf(stderr, "rustc stand-in: no answer recorded as %s\n", name);
+    return 1;
+  }
+  bool ok = copy(f, stdout);
+  fclose(f);
+  return ok ? 0 : 1;
+}
+
+int rustc(int argc, char** argv) {
+  if (argc == 2 && strcmp(argv[1], "-vV") == 0) return answer("version");
+  if (argc >= 3 && strcmp(argv[1], "--print") == 0 &&
+      strcmp(argv[2], "cfg") == 0) {
+    if (argc == 3) return answer("cfg");
+    if (argc == 5 && strcmp(argv[3], "--target") == 0)
+      return answer(("cfg-" + std::string(argv[4])).c_str());
+  }
+  fputs("rustc stand-in: only `--print cfg` and `-vV` are answered\n", stderr);
+  return 1;
+}
+
 int rustfmt(int argc, char** argv) {
   fputs("args:", stdout);
   for (int i = 1; i < argc; ++i) printf(" %s", argv[i]);
@@ -146,6 +176,7 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
   std::string self = tool_name(argv[0]);
   if (self == "cargo") return cargo(argc, argv);
+  if (self == "rustc") return rustc(argc, argv);
   if (self == "rustfmt") return rustfmt(argc, argv);
   if (self == "ar") {
     log_command("ar", argc, argv);

@@ -272,11 +272,14 @@ mkdir -p "$tmp/tree/sub"
 printf '#[derive(WipeletOnDrop)]\nstruct B(u8);\n' >"$tmp/tree/sub/b.rs"
 cp "$tmp/a.rs" "$tmp/tree/a.rs"
 printf 'not rust\n' >"$tmp/tree/notes.txt"
+# Each named by its real path: on Windows (under wine) with its drive.
+drive=
+[ -n "${WIPELET_UNDER_WINE:-}" ] && drive=Z:
 "$cli" --plain "$tmp/tree" >"$tmp/out" 2>"$errfile"
 status=$?
 out=$(grep '^//' "$tmp/out")
-result directory "$status" 0 "$out" "// #[derive(WipeletOnDrop)] struct A at $tmp/tree/a.rs:2
-// #[derive(WipeletOnDrop)] struct B at $tmp/tree/sub/b.rs:2" "$(cat "$errfile")" ''
+result directory "$status" 0 "$out" "// #[derive(WipeletOnDrop)] struct A at $drive$tmp/tree/a.rs:2
+// #[derive(WipeletOnDrop)] struct B at $drive$tmp/tree/sub/b.rs:2" "$(cat "$errfile")" ''
 
 # A file that fails to lex beside a missing one: both in the JSON errors,
 # and no table for them in the Markdown report.
@@ -326,12 +329,16 @@ plain_status=$?
 plain_err=$(cat "$tmp/plain.err")
 result plain-layout-reports-errors "$plain_status" 2 "$(grep -c '^// #\[derive' <<<"$plain")" 2 \
   "$(wc -l <"$tmp/plain.err")" 7
+# The compiler the CLI asks for the host's cfgs, kept when PATH is narrowed
+# (under wine the check hands the Windows program its own).
+rustc_env=()
+[ -z "${WIPELET_UNDER_WINE:-}" ] && rustc_env=(RUSTC="$(command -v rustc)")
 # layout_case NAME WANT_STDOUT ENV...: the CLI over the fixture, without
 # --plain, in the given environment.
 layout_case() {
   local name=$1 want=$2 out status
   shift 2
-  out=$(env RUSTC="$(command -v rustc)" "$@" "$cli" "$fixture" 2>"$errfile")
+  out=$(env "${rustc_env[@]}" "$@" "$cli" "$fixture" 2>"$errfile")
   status=$?
   result "$name" "$status" "$plain_status" "$out" "$want" "$(cat "$errfile")" "$plain_err"
 }
