@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/cli_io.h"
-#include "cli/expand_file.h"
+#include "cli/inputs.h"
 #include "cli/json_value.h"
 
 namespace wl {

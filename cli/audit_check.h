@@ -1,14 +1,18 @@
 // The audit as a check: a JSON report written before (the baseline) against
 // the one of now, each change on one line.
-#ifndef WIPELET_TOOLS_AUDIT_CHECK_H
-#define WIPELET_TOOLS_AUDIT_CHECK_H
+#ifndef WIPELET_CLI_AUDIT_CHECK_H
+#define WIPELET_CLI_AUDIT_CHECK_H
 
 #include <string>
 
-#include "cli/expand_file.h"
+#include "cli/inputs.h"
 
 namespace wl {
 namespace cli {
+
+// The version of the JSON report's layout, which `--check` requires of a
+// baseline.
+constexpr int kReportFormat = 2;
 
 // Workflow commands beside the lines: none, GitHub Actions' (`::error`,
 // `::notice`), or GitHub's when `GITHUB_ACTIONS` is `true`.

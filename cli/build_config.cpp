@@ -3,7 +3,7 @@
 #include <stdlib.h>
 
 #include "cli/cli_io.h"
-#include "support/json_lines.h"
+#include "cli/json_writer.h"
 
 namespace wl {
 namespace cli {
@@ -91,46 +91,29 @@ bool learn_target(BuildConfig& config, std::string& error) {
 
 namespace {
 
-void json_strings(std::string& s, const std::vector<std::string>& items) {
-  s += '[';
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (i) s += ", ";
-    json::append_string(s, items[i]);
-  }
-  s += ']';
-}
-
 // `{"package": [...], ...}`.
 void json_per_package(
-    std::string& s,
+    JsonWriter& w,
     const std::vector<std::pair<std::string, std::vector<std::string>>>& m) {
-  s += '{';
-  for (size_t i = 0; i < m.size(); ++i) {
-    if (i) s += ", ";
-    json::append_string(s, m[i].first);
-    s += ": ";
-    json_strings(s, m[i].second);
-  }
-  s += '}';
+  w.begin_object();
+  for (const auto& p : m) w.key(p.first).strings(p.second);
+  w.end_object();
 }
 
 }  // namespace
 
-std::string config_json(const BuildConfig& config) {
-  std::string s = "{\"target\": ";
-  json::append_string(s, config.triple);
-  s += ", \"profile\": ";
-  json::append_string(s, config.release ? "release" : "dev");
-  s += ", \"cfg\": ";
-  json_strings(s, config.cfg);
-  s += ", \"features\": ";
-  json_per_package(s, config.features);
+void config_json(JsonWriter& w, const BuildConfig& config) {
+  w.begin_object();
+  w.key("target").string(config.triple);
+  w.key("profile").string(config.release ? "release" : "dev");
+  w.key("cfg").strings(config.cfg);
+  w.key("features");
+  json_per_package(w, config.features);
   if (config.build_scripts) {
-    s += ", \"build_script_cfg\": ";
-    json_per_package(s, config.script_cfg);
+    w.key("build_script_cfg");
+    json_per_package(w, config.script_cfg);
   }
-  s += '}';
-  return s;
+  w.end_object();
 }
 
 std::string config_line(const BuildConfig& config) {

@@ -1,14 +1,15 @@
 // The configuration a build compiles under, as the reports state it: the
 // target's cfgs from the compiler, the profile's, the `--cfg` options and
 // each package's features.
-#ifndef WIPELET_TOOLS_BUILD_CONFIG_H
-#define WIPELET_TOOLS_BUILD_CONFIG_H
+#ifndef WIPELET_CLI_BUILD_CONFIG_H
+#define WIPELET_CLI_BUILD_CONFIG_H
 
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "cli/cfg_eval.h"
+#include "cli/json_writer.h"
 
 namespace wl {
 namespace cli {
@@ -36,7 +37,7 @@ bool learn_target(BuildConfig& config, std::string& error);
 bool add_cfg_option(const std::string& spec, CfgConfig& into);
 
 // `{"target": ..., "profile": ..., "cfg": [...], "features": {...}}`.
-std::string config_json(const BuildConfig& config);
+void config_json(JsonWriter& w, const BuildConfig& config);
 
 // One line for the Markdown report.
 std::string config_line(const BuildConfig& config);

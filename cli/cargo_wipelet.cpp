@@ -15,18 +15,15 @@
 #include <vector>
 
 #include "cli/cli_io.h"
-#include "cli/expand_file.h"
+#include "cli/expansion_form.h"
+#include "cli/inputs.h"
 #include "cli/json_value.h"
+#include "cli/module_tree.h"
 #include "cli/report.h"
-
-#ifndef WIPELET_VERSION
-#define WIPELET_VERSION "unknown"
-#endif
+#include "cli/version.h"
 
 namespace wl {
 namespace cli {
-
-const char kVersion[] = WIPELET_VERSION;
 
 namespace {
 

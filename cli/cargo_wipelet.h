@@ -1,15 +1,7 @@
-// The two programs' entry points: `wipelet-expand` over files, and the
-// cargo subcommand `cargo wipelet` over a crate's module tree.
-#ifndef WIPELET_TOOLS_CARGO_WIPELET_H
-#define WIPELET_TOOLS_CARGO_WIPELET_H
+// The entry point of `cargo wipelet`, which cli/bin/cargo_wipelet.rs calls.
+#ifndef WIPELET_CLI_CARGO_WIPELET_H
+#define WIPELET_CLI_CARGO_WIPELET_H
 
-extern "C" int wipelet_expand_main(int argc, char** argv);
 extern "C" int wipelet_cargo_main(int argc, char** argv);
-
-namespace wl {
-namespace cli {
-extern const char kVersion[];
-}  // namespace cli
-}  // namespace wl
 
 #endif

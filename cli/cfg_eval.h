@@ -1,8 +1,8 @@
 // Conditional compilation as the compiler applies it before a derive runs:
 // `cfg` predicates evaluated under one configuration, and `cfg_attr`
 // attributes expanded, over token ranges of a lexed file.
-#ifndef WIPELET_TOOLS_CFG_EVAL_H
-#define WIPELET_TOOLS_CFG_EVAL_H
+#ifndef WIPELET_CLI_CFG_EVAL_H
+#define WIPELET_CLI_CFG_EVAL_H
 
 #include <set>
 #include <string>

@@ -1,7 +1,7 @@
 // Reading the CLI's inputs and checking that they are text it can work on;
 // the output of the programs it runs.
-#ifndef WIPELET_TOOLS_CLI_IO_H
-#define WIPELET_TOOLS_CLI_IO_H
+#ifndef WIPELET_CLI_CLI_IO_H
+#define WIPELET_CLI_CLI_IO_H
 
 #include <stdint.h>
 #include <stdio.h>

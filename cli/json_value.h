@@ -1,7 +1,7 @@
 // A JSON document read into values: the audit baseline and the output of
 // `cargo metadata`, read by the one JSON reader in support/.
-#ifndef WIPELET_TOOLS_JSON_VALUE_H
-#define WIPELET_TOOLS_JSON_VALUE_H
+#ifndef WIPELET_CLI_JSON_VALUE_H
+#define WIPELET_CLI_JSON_VALUE_H
 
 #include "support/json.h"
 

@@ -13,9 +13,9 @@
 #include <unordered_map>
 #include <utility>
 
-#include "cli/expand_file.h"
-#include "cli/rust_format.h"
+#include "cli/inputs.h"
 #include "cli/source_scan.h"
+#include "cli/token_layout.h"
 #include "model/emit/render_text.h"
 #include "model/parse/parser.h"
 

@@ -3,8 +3,8 @@
 // the compiler does, and transcribing the rule that matches. The whole-file
 // scan hands what a use makes back to its own walk, so made items are found
 // as written ones are.
-#ifndef WIPELET_TOOLS_MACRO_EXPAND_H
-#define WIPELET_TOOLS_MACRO_EXPAND_H
+#ifndef WIPELET_CLI_MACRO_EXPAND_H
+#define WIPELET_CLI_MACRO_EXPAND_H
 
 #include <stdint.h>
 

@@ -1,6 +1,6 @@
 // The wipelet-expand program as CMake builds it; cargo builds the same
 // entry point from cli/bin/wipelet_expand.rs.
-#include "cli/cargo_wipelet.h"
+#include "cli/wipelet_expand.h"
 
 #ifdef _WIN32
 #include <windows.h>

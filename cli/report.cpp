@@ -2,16 +2,18 @@
 
 #include <stdio.h>
 
-#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "attrs/helper_attr.h"
 #include "attrs/options.h"
 #include "base/abort.h"
 #include "cli/audit_check.h"
-#include "cli/rust_format.h"
+#include "cli/item_derive.h"
+#include "cli/json_writer.h"
+#include "cli/markdown_table.h"
+#include "cli/token_layout.h"
 #include "model/parse/parser.h"
-#include "support/json_lines.h"
 
 namespace wl {
 namespace cli {
@@ -154,78 +156,15 @@ bool describe(Inputs& in, const SourceUnit& unit, const ScannedItem& item,
 
 // ---- Markdown ---------------------------------------------------------------
 
-// Plain text in a table cell.
-std::string cell_text(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    if (c == '|') out += '\\';
-    out += c;
-  }
-  return out;
-}
-
-// Inline code in a table cell.
-std::string cell_code(const std::string& s) { return "`" + cell_text(s) + "`"; }
-
-std::string code_list(const std::vector<std::string>& items) {
-  std::string s;
-  for (const std::string& i : items) {
-    if (!s.empty()) s += ", ";
-    s += cell_code(i);
-  }
-  return s;
-}
-
 const char* status_word(bool skipped) { return skipped ? "skipped" : "wiped"; }
-
-size_t chars(const std::string& s) {
-  size_t n = 0;
-  for (char c : s)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-  return n;
-}
-
-// A table with its columns padded to their widest cell, so that it reads
-// in a terminal as it renders in a pull request.
-class Table {
- public:
-  explicit Table(std::vector<std::string> header) {
-    rows_.push_back(std::move(header));
-  }
-  void add(std::vector<std::string> row) { rows_.push_back(std::move(row)); }
-  bool empty() const { return rows_.size() == 1; }
-
-  void print(std::string& s) const {
-    std::vector<size_t> width(rows_[0].size(), 3);
-    for (const auto& r : rows_)
-      for (size_t c = 0; c < r.size(); ++c)
-        width[c] = std::max(width[c], chars(r[c]));
-    for (size_t i = 0; i < rows_.size(); ++i) {
-      line(s, rows_[i], width);
-      if (i == 0) {
-        s += '|';
-        for (size_t w : width) s += std::string(w + 2, '-') + "|";
-        s += '\n';
-      }
-    }
-  }
-
- private:
-  std::vector<std::vector<std::string>> rows_;
-
-  static void line(std::string& s, const std::vector<std::string>& r,
-                   const std::vector<size_t>& width) {
-    s += '|';
-    for (size_t c = 0; c < width.size(); ++c) {
-      const std::string& cell = c < r.size() ? r[c] : std::string();
-      s += ' ' + cell + std::string(width[c] - chars(cell), ' ') + " |";
-    }
-    s += '\n';
-  }
-};
 
 std::string location(const std::string& file, uint32_t line) {
   return line ? file + ":" + std::to_string(line) : file;
+}
+
+std::string location(const std::string& file, SourcePos pos) {
+  return file + ":" + std::to_string(pos.line) + ":" +
+         std::to_string(pos.column);
 }
 
 std::string type_cell(const TypeRow& t) {
@@ -246,305 +185,290 @@ std::string derives_cell(const TypeRow& t) {
   return s;
 }
 
+std::string options_cell(const TypeRow& t) {
+  std::string opts;
+  if (t.drop) opts = "`drop` (deprecated: derive `WipeletOnDrop` instead)";
+  if (t.has_bound) {
+    if (!opts.empty()) opts += "; ";
+    opts += "`bound`: ";
+    opts += t.bound.empty() ? "no predicates" : code_list(t.bound);
+  }
+  return opts.empty() ? "none" : opts;
+}
+
+std::string inferred_cell(const TypeRow& t) {
+  std::string inferred = t.inferred.empty() ? "none" : code_list(t.inferred);
+  if (t.has_bound && !t.inferred.empty()) inferred += " (replaced by `bound`)";
+  return inferred;
+}
+
+// A row a type: where it is, its derives, its options and inferred bounds.
+MarkdownTable derived_types_table(const std::vector<TypeRow>& types) {
+  MarkdownTable table(
+      {"location", "type", "derives", "options", "inferred bounds"});
+  for (const TypeRow& t : types) {
+    std::string at = location(t.file, t.line);
+    if (!t.made.empty()) at += " (" + t.made + ")";
+    if (t.wipelet)
+      table.add({at, type_cell(t), derives_cell(t), options_cell(t),
+                 inferred_cell(t)});
+    else
+      table.add({at, type_cell(t), derives_cell(t),
+                 "not read by `WipeletOnDrop`",
+                 "none: the item's generics as declared"});
+  }
+  return table;
+}
+
+void add_field_row(MarkdownTable& table, const TypeRow& t,
+                   const std::string& variant, const FieldRow& f,
+                   bool variant_skipped) {
+  table.add({location(t.file, f.line), cell_code(t.name), variant,
+             cell_code(f.name), cell_code(f.type),
+             f.skipped         ? "skipped"
+             : variant_skipped ? "skipped (with its variant)"
+                               : "wiped"});
+}
+
+// A row a field, and one a variant before its fields: wiped or skipped.
+MarkdownTable fields_table(const std::vector<TypeRow>& types) {
+  MarkdownTable table(
+      {"location", "type", "variant", "field", "field type", "status"});
+  for (const TypeRow& t : types) {
+    if (t.kind == "enum") {
+      if (t.variants.empty())
+        table.add({location(t.file, t.line), cell_code(t.name), "(no variants)",
+                   "", "", ""});
+      for (const VariantRow& v : t.variants) {
+        table.add({location(t.file, v.line), cell_code(t.name),
+                   cell_code(v.name), "(variant)", "", status_word(v.skipped)});
+        for (const FieldRow& f : v.fields)
+          add_field_row(table, t, cell_code(v.name), f, v.skipped);
+      }
+    } else {
+      if (t.fields.empty())
+        table.add({location(t.file, t.line), cell_code(t.name), "",
+                   "(no fields)", "", ""});
+      for (const FieldRow& f : t.fields) add_field_row(table, t, "", f, false);
+    }
+  }
+  return table;
+}
+
+// Derives not expanded (`derive` the name as a column) or notes.
+MarkdownTable places_table(const std::vector<PlaceRow>& rows,
+                           bool with_derive) {
+  MarkdownTable table(
+      with_derive ? std::vector<std::string>{"location", "derive", "reason"}
+                  : std::vector<std::string>{"location", "note"});
+  for (const PlaceRow& p : rows) {
+    if (with_derive)
+      table.add(
+          {location(p.file, p.pos), cell_code(p.derive), cell_text(p.text)});
+    else
+      table.add({location(p.file, p.pos), cell_text(p.text)});
+  }
+  return table;
+}
+
+MarkdownTable unset_cfg_table(const std::vector<PlaceRow>& rows) {
+  MarkdownTable table({"location", "cfg name", "guarding"});
+  for (const PlaceRow& p : rows)
+    table.add(
+        {location(p.file, p.pos), cell_code(p.derive), cell_text(p.text)});
+  return table;
+}
+
+MarkdownTable errors_table(const std::vector<InputError>& errors) {
+  MarkdownTable table({"location", "error"});
+  for (const InputError& e : errors)
+    table.add({e.line ? location(e.file, SourcePos{e.line, e.column}) : e.file,
+               cell_text(e.message)});
+  return table;
+}
+
+// `title`, then the table, after a blank line when text comes before.
+void section(std::string& s, const char* title, const MarkdownTable& table) {
+  if (!s.empty()) s += '\n';
+  s += title;
+  table.print(s);
+}
+
 void print_markdown(const Inputs& in, const std::vector<TypeRow>& types,
-                    const Places& places_of) {
-  const std::vector<PlaceRow>& unseen = places_of.unseen;
-  const std::vector<InputError>& errors = in.errors;
+                    const Places& places) {
   std::string s = cell_text(config_line(in.build)) + "\n\n";
-  if (types.empty() && unseen.empty()) {
+  if (types.empty() && places.unseen.empty()) {
     s += "No struct, enum or union derives Wipelet or WipeletOnDrop";
-    s += errors.empty() ? ".\n" : " in the inputs that could be read.\n";
+    s += in.errors.empty() ? ".\n" : " in the inputs that could be read.\n";
   }
   if (!types.empty()) {
-    Table derived(
-        {"location", "type", "derives", "options", "inferred bounds"});
-    for (const TypeRow& t : types) {
-      std::string at = location(t.file, t.line);
-      if (!t.made.empty()) at += " (" + t.made + ")";
-      std::vector<std::string> r{at, type_cell(t), derives_cell(t)};
-      if (!t.wipelet) {
-        r.push_back("not read by `WipeletOnDrop`");
-        r.push_back("none: the item's generics as declared");
-        derived.add(std::move(r));
-        continue;
-      }
-      std::string opts;
-      if (t.drop) opts = "`drop` (deprecated: derive `WipeletOnDrop` instead)";
-      if (t.has_bound) {
-        if (!opts.empty()) opts += "; ";
-        opts += "`bound`: ";
-        opts += t.bound.empty() ? "no predicates" : code_list(t.bound);
-      }
-      r.push_back(opts.empty() ? "none" : opts);
-      std::string inferred =
-          t.inferred.empty() ? "none" : code_list(t.inferred);
-      if (t.has_bound && !t.inferred.empty())
-        inferred += " (replaced by `bound`)";
-      r.push_back(inferred);
-      derived.add(std::move(r));
-    }
     s += "## Derived types\n\n";
-    derived.print(s);
-
-    Table fields(
-        {"location", "type", "variant", "field", "field type", "status"});
-    auto field_row = [&](const TypeRow& t, const std::string& variant,
-                         const FieldRow& f, bool variant_skipped) {
-      fields.add({location(t.file, f.line), cell_code(t.name), variant,
-                  cell_code(f.name), cell_code(f.type),
-                  f.skipped         ? "skipped"
-                  : variant_skipped ? "skipped (with its variant)"
-                                    : "wiped"});
-    };
-    for (const TypeRow& t : types) {
-      if (t.kind == "enum") {
-        if (t.variants.empty())
-          fields.add({location(t.file, t.line), cell_code(t.name),
-                      "(no variants)", "", "", ""});
-        for (const VariantRow& v : t.variants) {
-          fields.add({location(t.file, v.line), cell_code(t.name),
-                      cell_code(v.name), "(variant)", "",
-                      status_word(v.skipped)});
-          for (const FieldRow& f : v.fields)
-            field_row(t, cell_code(v.name), f, v.skipped);
-        }
-      } else {
-        if (t.fields.empty())
-          fields.add({location(t.file, t.line), cell_code(t.name), "",
-                      "(no fields)", "", ""});
-        for (const FieldRow& f : t.fields) field_row(t, "", f, false);
-      }
-    }
-    s += "\n## Fields\n\n";
-    fields.print(s);
+    derived_types_table(types).print(s);
+    section(s, "## Fields\n\n", fields_table(types));
   }
-  auto places = [&](const char* title, const std::vector<PlaceRow>& rows,
-                    bool with_derive) {
-    if (rows.empty()) return;
-    Table t(with_derive
-                ? std::vector<std::string>{"location", "derive", "reason"}
-                : std::vector<std::string>{"location", "note"});
-    for (const PlaceRow& p : rows) {
-      std::string loc = p.file + ":" + std::to_string(p.pos.line) + ":" +
-                        std::to_string(p.pos.column);
-      if (with_derive)
-        t.add({loc, cell_code(p.derive), cell_text(p.text)});
-      else
-        t.add({loc, cell_text(p.text)});
-    }
-    if (!s.empty()) s += '\n';
-    s += title;
-    t.print(s);
-  };
-  places("## Derives not expanded\n\n", unseen, true);
-  places("## Notes\n\n", places_of.notes, false);
-  if (!places_of.unknown.empty()) {
-    Table t({"location", "cfg name", "guarding"});
-    for (const PlaceRow& p : places_of.unknown)
-      t.add({p.file + ":" + std::to_string(p.pos.line) + ":" +
-                 std::to_string(p.pos.column),
-             cell_code(p.derive), cell_text(p.text)});
-    s += "\n## cfg names the configuration does not set\n\n"
-         "Taken as unset, as the compiler has them without `--cfg`; pass "
-         "`--cfg NAME` when a build script or RUSTFLAGS sets one.\n\n";
-    t.print(s);
-  }
-  if (!errors.empty()) {
-    Table t({"location", "error"});
-    for (const InputError& e : errors)
-      t.add({e.line ? e.file + ":" + std::to_string(e.line) + ":" +
-                          std::to_string(e.column)
-                    : e.file,
-             cell_text(e.message)});
-    if (!s.empty()) s += '\n';
-    s += "## Errors\n\n";
-    t.print(s);
-  }
+  if (!places.unseen.empty())
+    section(s, "## Derives not expanded\n\n",
+            places_table(places.unseen, true));
+  if (!places.notes.empty())
+    section(s, "## Notes\n\n", places_table(places.notes, false));
+  if (!places.unknown.empty())
+    section(s,
+            "## cfg names the configuration does not set\n\n"
+            "Taken as unset, as the compiler has them without `--cfg`; pass "
+            "`--cfg NAME` when a build script or RUSTFLAGS sets one.\n\n",
+            unset_cfg_table(places.unknown));
+  if (!in.errors.empty()) section(s, "## Errors\n\n", errors_table(in.errors));
   fwrite(s.data(), 1, s.size(), stdout);
 }
 
 // ---- JSON -------------------------------------------------------------------
 
-void json_list(std::string& s, const std::vector<std::string>& items) {
-  s += '[';
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (i) s += ", ";
-    json::append_string(s, items[i]);
-  }
-  s += ']';
-}
-
-void json_fields(std::string& s, const std::vector<FieldRow>& fields,
+void json_fields(JsonWriter& w, const std::vector<FieldRow>& fields,
                  bool variant_skipped) {
-  s += '[';
-  for (size_t i = 0; i < fields.size(); ++i) {
-    const FieldRow& f = fields[i];
-    if (i) s += ", ";
-    s += "{\"name\": ";
-    json::append_string(s, f.name);
-    s += ", \"line\": " + std::to_string(f.line) + ", \"type\": ";
-    json::append_string(s, f.type);
-    s += ", \"status\": ";
-    json::append_string(s, f.skipped || variant_skipped ? "skipped" : "wiped");
-    s += '}';
+  w.begin_array();
+  for (const FieldRow& f : fields) {
+    w.begin_object();
+    w.key("name").string(f.name);
+    w.key("line").number(f.line);
+    w.key("type").string(f.type);
+    w.key("status").string(status_word(f.skipped || variant_skipped));
+    w.end_object();
   }
-  s += ']';
+  w.end_array();
 }
 
-void json_place(std::string& s, const std::string& file, uint32_t line,
+// The `file`, `line` and `column` members of a row's object (the place of
+// an input error may have no line).
+void json_place(JsonWriter& w, const std::string& file, uint32_t line,
                 uint32_t column) {
-  s += "{\"file\": ";
-  json::append_string(s, file);
-  if (line)
-    s += ", \"line\": " + std::to_string(line) +
-         ", \"column\": " + std::to_string(column);
-  else
-    s += ", \"line\": null, \"column\": null";
-}
-
-// A row's place, then its `derive` and `text` under the keys given.
-void json_place_pair(std::string& s, const PlaceRow& p, const char* first,
-                     const char* second) {
-  json_place(s, p.file, p.pos.line, p.pos.column);
-  s += std::string(", \"") + first + "\": ";
-  json::append_string(s, p.derive);
-  s += std::string(", \"") + second + "\": ";
-  json::append_string(s, p.text);
-  s += '}';
-}
-
-void json_type(std::string& s, const TypeRow& t) {
-  s += "{";
-  if (!t.package.empty()) {
-    s += "\"package\": ";
-    json::append_string(s, t.package);
-    s += ", \"target\": ";
-    json::append_string(s, t.target);
-    s += ", ";
-  }
-  s += "\"file\": ";
-  json::append_string(s, t.file);
-  s += ", \"line\": " + std::to_string(t.line);
-  if (!t.made_macro.empty()) {
-    s += ", \"made_by\": {\"macro\": ";
-    json::append_string(s, t.made_macro);
-    s += ", \"file\": ";
-    json::append_string(s, t.made_file);
-    s += ", \"line\": " + std::to_string(t.made_line) + "}";
-  }
-  s += ", \"kind\": ";
-  json::append_string(s, t.kind);
-  s += ", \"name\": ";
-  json::append_string(s, t.name);
-  s += ", \"derives\": ";
-  json_list(s, t.derives);
-  s += ", \"cfg\": ";
-  json_list(s, t.cfg);
-  s += ", \"cfg_attr\": {";
-  bool first = true;
-  for (const DeriveUse& d : t.uses) {
-    if (d.cfg_attr.empty()) continue;
-    if (!first) s += ", ";
-    first = false;
-    json::append_string(s, derive_name(d.derive));
-    s += ": ";
-    json::append_string(s, d.cfg_attr);
-  }
-  s += '}';
-  if (t.wipelet) {
-    s += ", \"options\": {\"drop\": ";
-    s += t.drop ? "true" : "false";
-    s += ", \"bound\": ";
-    if (t.has_bound)
-      json_list(s, t.bound);
-    else
-      s += "null";
-    s += ", \"deprecated\": ";
-    s += t.drop ? "[\"drop\"]" : "[]";
-    s += "}, \"inferred_bounds\": ";
-    json_list(s, t.inferred);
+  w.key("file").string(file);
+  if (line) {
+    w.key("line").number(line);
+    w.key("column").number(column);
   } else {
-    s += ", \"options\": null, \"inferred_bounds\": null";
+    w.key("line").null();
+    w.key("column").null();
+  }
+}
+
+// A row as an object: its place, then its `derive` and `text` under the
+// keys given.
+void json_place_row(JsonWriter& w, const PlaceRow& p, const char* derive_key,
+                    const char* text_key) {
+  w.begin_object();
+  json_place(w, p.file, p.pos.line, p.pos.column);
+  if (derive_key) w.key(derive_key).string(p.derive);
+  w.key(text_key).string(p.text);
+  w.end_object();
+}
+
+void json_type(JsonWriter& w, const TypeRow& t) {
+  w.begin_object();
+  if (!t.package.empty()) {
+    w.key("package").string(t.package);
+    w.key("target").string(t.target);
+  }
+  w.key("file").string(t.file);
+  w.key("line").number(t.line);
+  if (!t.made_macro.empty()) {
+    w.key("made_by").begin_object();
+    w.key("macro").string(t.made_macro);
+    w.key("file").string(t.made_file);
+    w.key("line").number(t.made_line);
+    w.end_object();
+  }
+  w.key("kind").string(t.kind);
+  w.key("name").string(t.name);
+  w.key("derives").strings(t.derives);
+  w.key("cfg").strings(t.cfg);
+  w.key("cfg_attr").begin_object();
+  for (const DeriveUse& d : t.uses)
+    if (!d.cfg_attr.empty()) w.key(derive_name(d.derive)).string(d.cfg_attr);
+  w.end_object();
+  if (t.wipelet) {
+    w.key("options").begin_object();
+    w.key("drop").boolean(t.drop);
+    if (t.has_bound)
+      w.key("bound").strings(t.bound);
+    else
+      w.key("bound").null();
+    w.key("deprecated")
+        .strings(t.drop ? std::vector<std::string>{"drop"}
+                        : std::vector<std::string>{});
+    w.end_object();
+    w.key("inferred_bounds").strings(t.inferred);
+  } else {
+    w.key("options").null();
+    w.key("inferred_bounds").null();
   }
   if (t.kind == "enum") {
-    s += ", \"variants\": [";
-    for (size_t k = 0; k < t.variants.size(); ++k) {
-      const VariantRow& v = t.variants[k];
-      if (k) s += ", ";
-      s += "{\"name\": ";
-      json::append_string(s, v.name);
-      s += ", \"line\": " + std::to_string(v.line) + ", \"status\": ";
-      json::append_string(s, status_word(v.skipped));
-      s += ", \"fields\": ";
-      json_fields(s, v.fields, v.skipped);
-      s += '}';
+    w.key("variants").begin_array();
+    for (const VariantRow& v : t.variants) {
+      w.begin_object();
+      w.key("name").string(v.name);
+      w.key("line").number(v.line);
+      w.key("status").string(status_word(v.skipped));
+      w.key("fields");
+      json_fields(w, v.fields, v.skipped);
+      w.end_object();
     }
-    s += ']';
+    w.end_array();
   } else {
-    s += ", \"fields\": ";
-    json_fields(s, t.fields, false);
+    w.key("fields");
+    json_fields(w, t.fields, false);
   }
-  s += '}';
-}
-
-// `"key": [` ... `]` with one element a line.
-template <class T, class F>
-void json_array(std::string& s, const char* key, const std::vector<T>& rows,
-                F each) {
-  s += "\"";
-  s += key;
-  s += "\": [";
-  for (size_t i = 0; i < rows.size(); ++i) {
-    s += i ? ",\n  " : "\n  ";
-    each(rows[i]);
-  }
-  s += rows.empty() ? "]" : "\n ]";
+  w.end_object();
 }
 
 std::string json_report(const Inputs& in, const std::vector<TypeRow>& types,
                         const Places& places) {
-  const std::vector<PlaceRow>& unseen = places.unseen;
-  const std::vector<PlaceRow>& notes = places.notes;
-  const std::vector<InputError>& errors = in.errors;
-  std::string s =
-      "{\"format\": " + std::to_string(kReportFormat) + ", \"form\": ";
-  json::append_string(s, in.form);
-  s += ", \"workspace\": ";
+  std::string s;
+  JsonWriter w(s);
+  w.begin_object();
+  w.key("format").number(kReportFormat);
+  w.key("form").string(in.form);
   if (in.members.empty()) {
-    s += "null";
+    w.key("workspace").null();
   } else {
-    s += "{\"members\": [";
-    for (size_t i = 0; i < in.members.size(); ++i) {
-      if (i) s += ", ";
-      json::append_string(s, in.members[i]);
-    }
-    s += "]}";
+    w.key("workspace").begin_object();
+    w.key("members").strings(in.members);
+    w.end_object();
   }
-  s += ",\n \"configuration\": " + config_json(in.build) + ",\n ";
-  json_array(s, "types", types, [&](const TypeRow& t) { json_type(s, t); });
-  s += ",\n ";
-  json_array(s, "not_expanded", unseen, [&](const PlaceRow& p) {
-    json_place_pair(s, p, "derive", "reason");
-  });
-  s += ",\n ";
-  json_array(s, "notes", notes, [&](const PlaceRow& p) {
-    json_place(s, p.file, p.pos.line, p.pos.column);
-    s += ", \"note\": ";
-    json::append_string(s, p.text);
-    s += '}';
-  });
-  s += ",\n ";
-  json_array(s, "unset_cfg", places.unknown, [&](const PlaceRow& p) {
-    json_place_pair(s, p, "name", "guarding");
-  });
-  s += ",\n ";
-  json_array(s, "errors", errors, [&](const InputError& e) {
-    json_place(s, e.file, e.line, e.column);
-    s += ", \"message\": ";
-    json::append_string(s, e.message);
-    s += '}';
-  });
-  s += "}\n";
+  w.break_line();
+  w.key("configuration");
+  config_json(w, in.build);
+  w.break_line();
+  w.key("types").begin_array(true);
+  for (const TypeRow& t : types) json_type(w, t);
+  w.end_array();
+  // Each list of places, one a line.
+  struct PlaceList {
+    const char* key;
+    const std::vector<PlaceRow>& rows;
+    const char* derive_key;
+    const char* text_key;
+  };
+  for (const PlaceList& list :
+       {PlaceList{"not_expanded", places.unseen, "derive", "reason"},
+        PlaceList{"notes", places.notes, nullptr, "note"},
+        PlaceList{"unset_cfg", places.unknown, "name", "guarding"}}) {
+    w.break_line();
+    w.key(list.key).begin_array(true);
+    for (const PlaceRow& p : list.rows)
+      json_place_row(w, p, list.derive_key, list.text_key);
+    w.end_array();
+  }
+  w.break_line();
+  w.key("errors").begin_array(true);
+  for (const InputError& e : in.errors) {
+    w.begin_object();
+    json_place(w, e.file, e.line, e.column);
+    w.key("message").string(e.message);
+    w.end_object();
+  }
+  w.end_array();
+  w.end_object();
+  s += '\n';
   return s;
 }
 

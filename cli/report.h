@@ -1,12 +1,12 @@
 // The audit report: for every derived type, what its derives wipe and how
 // they are bounded; what the scan could not expand; the inputs that failed.
-#ifndef WIPELET_TOOLS_REPORT_H
-#define WIPELET_TOOLS_REPORT_H
+#ifndef WIPELET_CLI_REPORT_H
+#define WIPELET_CLI_REPORT_H
 
 #include <string>
 
 #include "cli/audit_check.h"
-#include "cli/expand_file.h"
+#include "cli/inputs.h"
 
 namespace wl {
 namespace cli {

@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <set>
 
-#include "cli/rust_format.h"
+#include "cli/token_layout.h"
 #include "model/parse/parser.h"
 
 namespace wl {

@@ -1,7 +1,7 @@
 // Finding the derived types of a whole Rust source file at the token level,
 // and handing each derive its input as the compiler would.
-#ifndef WIPELET_TOOLS_SOURCE_SCAN_H
-#define WIPELET_TOOLS_SOURCE_SCAN_H
+#ifndef WIPELET_CLI_SOURCE_SCAN_H
+#define WIPELET_CLI_SOURCE_SCAN_H
 
 #include <memory>
 #include <string>
@@ -102,9 +102,13 @@ struct UnseenDerive {
 
 // Something the reader of the audit should know about the file's imports.
 struct ImportNote {
-  // CrateGlob: `self::`, `super::`, `crate::`; Foreign: a derive of our
-  // derive's name from another crate.
-  enum class Kind { Rename, Glob, CrateGlob, Foreign };
+  enum class Kind {
+    Rename,     // `use ... as NAME` of one of our derives
+    Glob,       // a glob import from another crate
+    CrateGlob,  // a glob import of the crate's own: `self::`, `super::`,
+                // `crate::`
+    Foreign,    // a derive of one of our names from another crate
+  };
   Kind kind;
   TokenIndex at;
   std::string text;

@@ -17,6 +17,8 @@
 // input that is not text. The file forms: 0; 2 after an error in a file or
 // a derive; 1 when an input cannot be read or is not text; with --check, 3
 // when the audit changed in a way that fails the check.
+#include "cli/wipelet_expand.h"
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -25,12 +27,13 @@
 #include <string>
 #include <vector>
 
-#include "cli/cargo_wipelet.h"
 #include "cli/cli_io.h"
-#include "cli/expand_file.h"
-#include "cli/expansion.h"
+#include "cli/expansion_form.h"
+#include "cli/inputs.h"
 #include "cli/macro_expand.h"
+#include "cli/modes.h"
 #include "cli/report.h"
+#include "cli/version.h"
 #include "model/lex/lexer.h"
 #include "support/json_lines.h"
 

@@ -1,4 +1,4 @@
-#include "cli/expansion.h"
+#include "cli/modes.h"
 
 #include "base/abort.h"
 #include "expand/derive.h"

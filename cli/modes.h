@@ -1,6 +1,7 @@
-// Running one mode of the CLI over a definition's tokens.
-#ifndef WIPELET_TOOLS_EXPANSION_H
-#define WIPELET_TOOLS_EXPANSION_H
+// The modes the CLI runs the core in over one definition's tokens: parsed
+// and printed back, or either derive.
+#ifndef WIPELET_CLI_MODES_H
+#define WIPELET_CLI_MODES_H
 
 #include <string>
 
