@@ -233,19 +233,8 @@ fn field_defaults_compile_and_wipe_on_nightly() {
     fs::write(crate_dir.join("Cargo.toml"), manifest).expect("scratch manifest");
     let main = format!("{}\n{}", MAIN, fragment_rows());
     fs::write(crate_dir.join("src").join("main.rs"), main).expect("scratch main");
-    // The outer cargo's settings (a toolchain's rustc, a target directory)
-    // must not leak into the nightly build.
-    let out = Command::new("cargo")
-        .args(["+nightly", "run", "--quiet"])
-        .current_dir(&crate_dir)
-        .env_remove("RUSTC")
-        .env_remove("RUSTDOC")
-        .env_remove("RUSTC_WRAPPER")
-        .env_remove("RUSTFLAGS")
-        .env_remove("CARGO_TARGET_DIR")
-        .env_remove("CARGO_BUILD_TARGET_DIR")
-        .env_remove("RUSTUP_TOOLCHAIN")
-        .env_remove("CARGO")
+    let out = common::nightly_cargo(&crate_dir)
+        .args(["run", "--quiet"])
         .output()
         .expect("run cargo +nightly");
     assert!(

@@ -23,7 +23,6 @@ mod common;
 
 use std::env;
 use std::fs;
-use std::io::Write as _;
 use std::path::Path;
 use std::process::{Command, Output};
 
@@ -308,24 +307,6 @@ fn unexpected_errors(out: &Output, allowed: &[&str], shows: &str) -> Option<Stri
     }
 }
 
-/// Says that part of this test did not run, and why: on the standard error
-/// itself, which the test runner shows whether the test passes or not, and
-/// in the file that `WIPELET_SKIPPED` names.
-fn note_skipped(what: &str) {
-    let line = format!("SKIPPED: {}", what);
-    let _ = writeln!(std::io::stderr(), "{}", line);
-    if let Some(path) = env::var_os("WIPELET_SKIPPED") {
-        let written = fs::OpenOptions::new()
-            .append(true)
-            .create(true)
-            .open(&path)
-            .and_then(|mut f| writeln!(f, "{}", line));
-        if let Err(e) = written {
-            panic!("cannot record the skip in {:?}: {}", path, e);
-        }
-    }
-}
-
 #[test]
 fn nightly_syntax_compiles_and_wipes_on_nightly() {
     let nightly = Command::new("cargo")
@@ -339,7 +320,7 @@ fn nightly_syntax_compiles_and_wipes_on_nightly() {
             "SKIPPED: {}",
             skip
         );
-        note_skipped(skip);
+        common::note_skipped(skip);
         return;
     }
     let root = Path::new(env!("CARGO_MANIFEST_DIR"))
@@ -401,7 +382,7 @@ fn stable_hands_nightly_syntax_to_the_derive() {
     let built = Built::find();
     let minor = built.rustc_minor();
     if minor < 95 {
-        note_skipped(&format!(
+        common::note_skipped(&format!(
             "nightly syntax on rustc 1.{}: it parses these forms from 1.95 on",
             minor
         ));

@@ -11,12 +11,13 @@ use std::fs;
 use std::path::{Path, PathBuf};
 use std::process::Command;
 
-/// Says that part of a test did not run, and why. The test runner hides
-/// what a passing test prints, so the line also goes to the file that
-/// `WIPELET_SKIPPED` names, where `./run-tests` reads it for its summary.
+/// Says that part of a test did not run, and why: on standard error, which
+/// the test runner shows even for a passing test (it hides standard
+/// output), and in the file that `WIPELET_SKIPPED` names, where
+/// `./run-tests` reads it for its summary.
 pub fn note_skipped(what: &str) {
     let line = format!("SKIPPED: {}", what);
-    println!("{}", line);
+    eprintln!("{}", line);
     if let Some(path) = env::var_os("WIPELET_SKIPPED") {
         use std::io::Write;
         let written = fs::OpenOptions::new()
