@@ -64,6 +64,9 @@ impl Toolchain {
             add(&mut flags, opt);
         } else {
             add(&mut flags, "-std=c++17");
+            // The assembler reads the compiler's output as it comes, not
+            // from a file after it: each unit ends sooner.
+            add(&mut flags, "-pipe");
             if var("CARGO_CFG_TARGET_OS") != "windows" {
                 add(&mut flags, "-fPIC");
             }
