@@ -123,7 +123,7 @@ if [ -f "$corpus" ]; then
     *) cp "$corpus" "$tmp/corpus.jsonl" ;;
   esac
 else
-  echo "windows: no corpus at $corpus: its tests are skipped"
+  echo "SKIPPED: windows: the corpus tests (batch form, file form, the core's corpus test): no corpus at $corpus"
 fi
 
 WIPELET_CORPUS=$tmp/corpus.jsonl "$wine" build-windows/core_tests.exe --gtest_brief=1

@@ -14,9 +14,9 @@
 //!   gates and the compiler's own refusals, so the derive expanded it.
 //!
 //! Without nightly Rust the nightly half is skipped with a line
-//! `SKIPPED: WHAT: REASON` on the test's standard error (the runner does not
-//! capture it) and in the file that `WIPELET_SKIPPED` names, where the test
-//! command counts it; `WIPELET_REQUIRE_NIGHTLY=1` makes it a failure
+//! `SKIPPED: WHAT: REASON` in the file that `WIPELET_SKIPPED` names, where
+//! the test command counts it (and on standard error, shown with
+//! `-- --nocapture`); `WIPELET_REQUIRE_NIGHTLY=1` makes it a failure
 //! instead.
 
 mod common;

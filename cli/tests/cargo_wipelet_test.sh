@@ -468,7 +468,7 @@ check_equal "edition 2021" "$?:$out" "2:src/lib.rs:3:28: cannot parse string int
 registry=${WIPELET_CRATE_SOURCES:-/usr/share/cargo/registry}
 crates=$(ls -d "$registry"/*/ 2>/dev/null)
 if [ -z "$crates" ]; then
-  echo "skipped: published crates (no crate sources in $registry)"
+  echo "SKIPPED: published crates: no crate sources in $registry"
 else
   bad=
   count=0

@@ -11,10 +11,10 @@ use std::fs;
 use std::path::{Path, PathBuf};
 use std::process::Command;
 
-/// Says that part of a test did not run, and why: on standard error, which
-/// the test runner shows even for a passing test (it hides standard
-/// output), and in the file that `WIPELET_SKIPPED` names, where
-/// `./run-tests` reads it for its summary.
+/// Says that part of a test did not run, and why: in the file that
+/// `WIPELET_SKIPPED` names, where `./run-tests` reads it for its summary,
+/// and on standard error, which the test runner shows for a passing test
+/// only with `-- --nocapture`.
 pub fn note_skipped(what: &str) {
     let line = format!("SKIPPED: {}", what);
     eprintln!("{}", line);

@@ -108,6 +108,8 @@ TEST(LexerTest, IdentifiersAndLifetimes) {
       // In NFC, as the compiler takes them; literals as written.
       {"a\u0301 r#a\u0301 'a\u0301 \"a\u0301\"",
        "\u00E1 r#\u00E1 '\u00E1 \"a\u0301\""},
+      // The only character beyond ASCII the first one.
+      {"\u212B \u212Bx r#\u212B '\u212B", "\u00C5 \u00C5x r#\u00C5 '\u00C5"},
       // Unicode 15.1: U+200C and U+200D continue, U+2EBF0 starts.
       {"T\u200DX x\u200Cy \U0002EBF0", "T\u200DX x\u200Cy \U0002EBF0"},
       {"\u200D", "error"},

@@ -88,11 +88,18 @@ const KeywordRow* find_keyword(StrView word);
 // one in its newest edition.
 inline bool is_keyword(StrView word) { return find_keyword(word) != nullptr; }
 
+// A word the parser takes as a name: no keyword, or one only since 2018 or
+// later, which crates of edition 2015 use as a plain name. `k` is the word's
+// row, or nullptr.
+inline bool names_in_some_edition(const KeywordRow* k) {
+  return k == nullptr || k->edition > 2015;
+}
+
 // A keyword only since 2018 or later, which crates of edition 2015 use as a
 // plain name.
 inline bool is_edition_2015_name(StrView word) {
   const KeywordRow* k = find_keyword(word);
-  return k != nullptr && k->edition > 2015;
+  return k != nullptr && names_in_some_edition(k);
 }
 
 // A keyword with the given role.

@@ -167,8 +167,7 @@ bool Parser::peek_any_ident(uint32_t k) const {
 bool Parser::peek_ident(uint32_t k) const {
   TokenIndex i = peek_token(k);
   if (i == kNone || tok(i).kind != TokenKind::Ident) return false;
-  const KeywordRow* word = find_keyword(text(i));
-  return word == nullptr || word->edition > 2015;
+  return names_in_some_edition(find_keyword(text(i)));
 }
 
 bool Parser::peek_lifetime(uint32_t k) const { return lifetime_trees(k) != 0; }

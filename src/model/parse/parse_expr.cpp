@@ -141,7 +141,7 @@ bool can_begin_expr(const Parser& p, bool no_struct) {
       return k.delim != Delimiter::Brace || !no_struct;
     case TokenKind::Ident: {
       const KeywordRow* word = find_keyword(p.text(t));
-      return word == nullptr || word->edition > 2015 ||
+      return names_in_some_edition(word) ||
              (word->roles & kKeywordStartsExpr) != 0;
     }
     case TokenKind::Punct:
