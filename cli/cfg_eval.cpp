@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+#include "model/lex/lexer.h"
+
 namespace wl {
 namespace cli {
 namespace {
@@ -154,32 +156,15 @@ TokenIndex call_group(const TokenBuffer& b, TokenRange r,
 }  // namespace
 
 bool string_literal_value(std::string_view lit, std::string& out) {
-  out.clear();
-  if (lit.size() >= 3 && lit[0] == 'r' && (lit[1] == '"' || lit[1] == '#')) {
-    size_t open = lit.find('"'), close = lit.rfind('"');
-    if (open == std::string_view::npos || close <= open) return false;
-    out.assign(lit.substr(open + 1, close - open - 1));
-    return true;
-  }
-  if (lit.size() < 2 || lit[0] != '"' || lit.back() != '"') return false;
-  for (size_t i = 1; i + 1 < lit.size(); ++i) {
-    if (lit[i] != '\\' || i + 2 >= lit.size()) {
-      out += lit[i];
-      continue;
-    }
-    char e = lit[++i];
-    if (e == '\n') {  // a line continuation skips the next line's indent
-      while (i + 2 < lit.size() &&
-             (lit[i + 1] == ' ' || lit[i + 1] == '\t' || lit[i + 1] == '\n'))
-        ++i;
-      continue;
-    }
-    out += e == 'n'   ? '\n'
-           : e == 't' ? '\t'
-           : e == 'r' ? '\r'
-           : e == '0' ? '\0'
-                      : e;
-  }
+  // The core's reading of a literal, which the bound strings use too: every
+  // escape the compiler resolves (`\x..`, `\u{..}` among them).
+  Text value;
+  StrView suffix;
+  if (!wl::string_literal_value(StrView(lit.data(), lit.size()), value,
+                                suffix) ||
+      suffix.size() != 0)
+    return false;
+  out.assign(value.data(), value.size());
   return true;
 }
 

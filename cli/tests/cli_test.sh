@@ -369,5 +369,11 @@ impl Drop for S { fn drop (& mut self) { use :: wipelet :: __internal :: AssertW
   fi
 fi
 
+# A cfg value is read with the compiler's escapes: `"\x61b"` is `ab`, so
+# under feature `ab` the field is there (and wiped), and `"\u{61}c"` is `ac`.
+printf '#[derive(Wipelet)]\nstruct S {\n    #[cfg(feature = "\\x61b")]\n    k: u8,\n    #[cfg(feature = "\\u{61}c")]\n    j: u8,\n    m: u8,\n}\n' >"$tmp/escaped_cfg.rs"
+out=$("$cli" --plain --cfg 'feature="ab"' "$tmp/escaped_cfg.rs" 2>"$errfile")
+result cfg-value-escapes "$?" 0 "$(grep -o 'S { [a-z, ]* }' <<<"$out")" 'S { k, m }' "$(cat "$errfile")" ''
+
 echo "cli: $passes passed, $failures failed"
 [ "$failures" = 0 ]
