@@ -1,8 +1,8 @@
 //! Field default values (`a: u8 = 5`) through the compiler. Every compiler
 //! parses them and hands them to the derive, but only nightly with the
 //! `default_field_values` feature compiles them, so this test builds and
-//! runs a scratch crate with `cargo +nightly`, and says it is skipped when
-//! nightly Rust is not installed.
+//! runs a scratch crate with `cargo +nightly`; without nightly Rust it is
+//! skipped as tests/nightly_syntax.rs says.
 //!
 //! Besides a few plain defaults, a table puts each kind of `macro_rules!`
 //! fragment that an expression can hold into a default, as tests/fragments.rs
@@ -10,10 +10,7 @@
 
 mod common;
 
-use std::env;
 use std::fs;
-use std::path::Path;
-use std::process::Command;
 
 use common::fragment_table::{rows_program, Record, Row};
 
@@ -205,32 +202,11 @@ fn main() {
 
 #[test]
 fn field_defaults_compile_and_wipe_on_nightly() {
-    let nightly = Command::new("cargo")
-        .args(["+nightly", "--version"])
-        .output()
-        .map_or(false, |out| out.status.success());
-    if !nightly {
-        common::note_skipped(
-            "field defaults on nightly: nightly Rust (cargo +nightly) is not installed",
-        );
-        return;
-    }
-    // The tests are targets of the runtime stand-in's package, `wipelet/`.
-    let root = Path::new(env!("CARGO_MANIFEST_DIR"))
-        .parent()
-        .expect("the repository");
-    // One place for every toolchain's run, so that nightly builds the derive
-    // once.
-    let crate_dir = root.join("target").join("nightly-field-defaults");
-    fs::create_dir_all(crate_dir.join("src")).expect("scratch crate");
-    let manifest = format!(
-        "[package]\nname = \"field-defaults\"\nversion = \"0.0.0\"\nedition = \"2021\"\n\
-         publish = false\n\n[dependencies]\nwipelet-derive = {{ path = {:?} }}\n\
-         wipelet = {{ path = {:?} }}\n\n[workspace]\n",
-        root.display().to_string(),
-        root.join("wipelet").display().to_string()
-    );
-    fs::write(crate_dir.join("Cargo.toml"), manifest).expect("scratch manifest");
+    let crate_dir =
+        match common::nightly_crate("nightly-field-defaults", "field defaults on nightly") {
+            Some(dir) => dir,
+            None => return,
+        };
     let main = format!("{}\n{}", MAIN, fragment_rows());
     fs::write(crate_dir.join("src").join("main.rs"), main).expect("scratch main");
     let out = common::nightly_cargo(&crate_dir)
@@ -244,4 +220,10 @@ fn field_defaults_compile_and_wipe_on_nightly() {
         String::from_utf8_lossy(&out.stderr)
     );
     assert_eq!(String::from_utf8_lossy(&out.stdout), "field defaults: ok\n");
+}
+
+#[cfg(unix)]
+#[test]
+fn without_nightly_skipped_or_required() {
+    common::assert_skipped_without_nightly("field_defaults_compile_and_wipe_on_nightly");
 }

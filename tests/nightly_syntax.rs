@@ -17,14 +17,13 @@
 //! `SKIPPED: WHAT: REASON` in the file that `WIPELET_SKIPPED` names, where
 //! the test command counts it (and on standard error, shown with
 //! `-- --nocapture`); `WIPELET_REQUIRE_NIGHTLY=1` makes it a failure
-//! instead.
+//! instead (`common::nightly_crate`, for tests/field_defaults.rs too).
 
 mod common;
 
 use std::env;
 use std::fs;
-use std::path::Path;
-use std::process::{Command, Output};
+use std::process::Output;
 
 use common::fragment_table::{rows_program, Record, Row};
 use common::Built;
@@ -309,35 +308,13 @@ fn unexpected_errors(out: &Output, allowed: &[&str], shows: &str) -> Option<Stri
 
 #[test]
 fn nightly_syntax_compiles_and_wipes_on_nightly() {
-    let nightly = Command::new("cargo")
-        .args(["+nightly", "--version"])
-        .output()
-        .map_or(false, |out| out.status.success());
-    if !nightly {
-        let skip = "nightly syntax on nightly: cargo +nightly is not installed";
-        assert!(
-            env::var_os("WIPELET_REQUIRE_NIGHTLY").is_none(),
-            "SKIPPED: {}",
-            skip
-        );
-        common::note_skipped(skip);
-        return;
-    }
-    let root = Path::new(env!("CARGO_MANIFEST_DIR"))
-        .parent()
-        .expect("the repository");
-    let crate_dir = root.join("target").join("nightly-syntax");
+    let crate_dir = match common::nightly_crate("nightly-syntax", "nightly syntax on nightly") {
+        Some(dir) => dir,
+        None => return,
+    };
     let bin_dir = crate_dir.join("src").join("bin");
     let _ = fs::remove_dir_all(&bin_dir);
     fs::create_dir_all(&bin_dir).expect("scratch crate");
-    let manifest = format!(
-        "[package]\nname = \"nightly-syntax\"\nversion = \"0.0.0\"\nedition = \"2021\"\n\
-         publish = false\n\n[dependencies]\nwipelet-derive = {{ path = {:?} }}\n\
-         wipelet = {{ path = {:?} }}\n\n[workspace]\n",
-        root.display().to_string(),
-        root.join("wipelet").display().to_string()
-    );
-    fs::write(crate_dir.join("Cargo.toml"), manifest).expect("scratch manifest");
     fs::write(crate_dir.join("src").join("main.rs"), rows_main(ROWS)).expect("scratch main");
     let mut bins = Vec::new();
     for (i, refused) in REFUSED.iter().enumerate() {
@@ -375,6 +352,12 @@ fn nightly_syntax_compiles_and_wipes_on_nightly() {
         }
     }
     assert!(failed.is_empty(), "\n{}", failed.join("\n"));
+}
+
+#[cfg(unix)]
+#[test]
+fn without_nightly_skipped_or_required() {
+    common::assert_skipped_without_nightly("nightly_syntax_compiles_and_wipes_on_nightly");
 }
 
 #[test]

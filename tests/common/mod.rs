@@ -147,3 +147,108 @@ pub fn nightly_cargo(dir: &Path) -> Command {
     }
     cargo
 }
+
+/// Set (to anything), a missing nightly Rust fails the nightly tests
+/// instead of skipping them.
+pub const REQUIRE_NIGHTLY: &str = "WIPELET_REQUIRE_NIGHTLY";
+
+/// A scratch crate for `cargo +nightly`, `target/NAME` of the repository
+/// (one place for every toolchain's run, so that nightly builds the derive
+/// once): its manifest written, package `NAME` on the derive and the
+/// runtime, and its `src/` made. Without nightly Rust, `None` once `what`
+/// is noted as skipped, or a failure when `WIPELET_REQUIRE_NIGHTLY` is set.
+pub fn nightly_crate(name: &str, what: &str) -> Option<PathBuf> {
+    // The tests are targets of the runtime stand-in's package, `wipelet/`.
+    let root = Path::new(env!("CARGO_MANIFEST_DIR"))
+        .parent()
+        .expect("the repository");
+    let nightly = nightly_cargo(root)
+        .arg("--version")
+        .output()
+        .map_or(false, |out| out.status.success());
+    if !nightly {
+        let why = format!("{}: nightly Rust (cargo +nightly) is not installed", what);
+        assert!(
+            env::var_os(REQUIRE_NIGHTLY).is_none(),
+            "{}, and {} is set",
+            why,
+            REQUIRE_NIGHTLY
+        );
+        note_skipped(&why);
+        return None;
+    }
+    let dir = root.join("target").join(name);
+    fs::create_dir_all(dir.join("src")).expect("scratch crate");
+    let manifest = format!(
+        "[package]\nname = {:?}\nversion = \"0.0.0\"\nedition = \"2021\"\n\
+         publish = false\n\n[dependencies]\nwipelet-derive = {{ path = {:?} }}\n\
+         wipelet = {{ path = {:?} }}\n\n[workspace]\n",
+        name,
+        root.display().to_string(),
+        root.join("wipelet").display().to_string()
+    );
+    fs::write(dir.join("Cargo.toml"), manifest).expect("scratch manifest");
+    Some(dir)
+}
+
+/// Runs the test `name` of this test program alone, as on a machine
+/// without nightly Rust (first on its PATH, a `cargo` that knows no
+/// `+nightly`): it must pass and note its skip, and fail instead with
+/// `WIPELET_REQUIRE_NIGHTLY` set.
+#[cfg(unix)]
+pub fn assert_skipped_without_nightly(name: &str) {
+    use std::os::unix::fs::PermissionsExt;
+
+    let dir = env::temp_dir().join(format!(
+        "wipelet-no-nightly-{}-{}",
+        name,
+        std::process::id()
+    ));
+    let _ = fs::remove_dir_all(&dir);
+    fs::create_dir_all(&dir).expect("temporary directory");
+    let cargo = dir.join("cargo");
+    fs::write(
+        &cargo,
+        "#!/bin/sh\necho \"error: toolchain 'nightly' is not installed\" >&2\nexit 1\n",
+    )
+    .expect("the cargo stand-in");
+    fs::set_permissions(&cargo, fs::Permissions::from_mode(0o755)).expect("chmod");
+    let mut path = vec![dir.clone()];
+    path.extend(env::split_paths(&env::var_os("PATH").unwrap_or_default()));
+    let path = env::join_paths(path).expect("PATH");
+    let skipped = dir.join("skipped");
+    let run = |require: bool| {
+        let _ = fs::remove_file(&skipped);
+        let mut test = Command::new(env::current_exe().expect("test executable"));
+        test.args([name, "--exact", "--test-threads=1"])
+            .env("PATH", &path)
+            .env("WIPELET_SKIPPED", &skipped)
+            .env_remove(REQUIRE_NIGHTLY);
+        if require {
+            test.env(REQUIRE_NIGHTLY, "1");
+        }
+        let out = test.output().expect("run the test program");
+        let noted = fs::read_to_string(&skipped).unwrap_or_default();
+        (out, noted)
+    };
+
+    let (out, noted) = run(false);
+    assert!(
+        out.status.success() && noted.starts_with("SKIPPED: ") && noted.contains("nightly"),
+        "{} without nightly: not a skip noted in WIPELET_SKIPPED ({:?}):\n{}\n{}",
+        name,
+        noted,
+        String::from_utf8_lossy(&out.stdout),
+        String::from_utf8_lossy(&out.stderr)
+    );
+    let (out, noted) = run(true);
+    assert!(
+        !out.status.success() && noted.is_empty(),
+        "{} without nightly and {} set: not a failure (noted {:?}):\n{}",
+        name,
+        REQUIRE_NIGHTLY,
+        noted,
+        String::from_utf8_lossy(&out.stdout)
+    );
+    let _ = fs::remove_dir_all(&dir);
+}
