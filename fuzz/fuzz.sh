@@ -10,13 +10,16 @@
 # a source file through the whole-file scan (fuzz/fuzz_scan.cpp); modules, a
 # bundle of files as a crate's module tree (fuzz/fuzz_modules.cpp); json, a
 # baseline through the JSON reader and `--check` (fuzz/fuzz_json.cpp).
-# Builds with clang into build-fuzz/ (or $WIPELET_FUZZ_BUILD), writes seeds
-# into BUILD/seeds-every-N/ when missing: for the core's targets the golden
-# files and the corpus of real-world definitions ($WIPELET_FUZZ_EVERY takes
-# every N-th corpus definition, default 1), for the CLI's the CLI's test
-# fixtures (and the golden definitions for the scan). Grows BUILD/corpus/TARGET/ run after run, and leaves crashing
-# inputs as BUILD/artifacts/TARGET-*. Reproduce one with
-# `BUILD/fuzz_TARGET FILE`. Exits non-zero on a finding.
+# Builds with clang into build-fuzz/ (or $WIPELET_FUZZ_BUILD), writes a
+# target's seeds into BUILD/seeds-every-N/TARGET/ when that folder is
+# missing: for the core's targets the golden files and the corpus of
+# real-world definitions ($WIPELET_FUZZ_EVERY takes every N-th corpus
+# definition, default 1), for the CLI's the CLI's test fixtures (and the
+# golden definitions for the scan). Grows BUILD/corpus/TARGET/ run after
+# run, and leaves crashing inputs as BUILD/artifacts/TARGET-*. Reproduce one
+# with `BUILD/fuzz_TARGET FILE`. Exits non-zero on a finding. Targets may be
+# started together on one build folder: one builds at a time, and each
+# seed folder is whole before it is seen.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,12 +34,16 @@ build=${WIPELET_FUZZ_BUILD:-build-fuzz}
 every=${WIPELET_FUZZ_EVERY:-1}
 corpus=$(checks/corpus_path.sh)
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  CC=clang CXX=clang++ cmake -S . -B "$build" -DWIPELET_FUZZ=ON >/dev/null
-fi
-targets=("fuzz_$target")
-[ "$seconds" = 0 ] && targets=("${all_targets[@]/#/fuzz_}")
-cmake --build "$build" --parallel 4 --target "${targets[@]}" fuzz_seeds >/dev/null
+targets=("$target")
+[ "$seconds" = 0 ] && targets=("${all_targets[@]}")
+mkdir -p "$build"
+{
+  flock 9
+  if [ ! -f "$build/CMakeCache.txt" ]; then
+    CC=clang CXX=clang++ cmake -S . -B "$build" -DWIPELET_FUZZ=ON >/dev/null
+  fi
+  cmake --build "$build" --parallel 4 --target "${targets[@]/#/fuzz_}" fuzz_seeds >/dev/null
+} 9>"$build/fuzz-build.lock"
 
 # The CLI's targets start from its test fixtures: each source file, each
 # crate of the fixture workspace as one bundle (its root file first, then
@@ -64,18 +71,32 @@ cli_seeds() {
   done < <(find cli/tests -name '*.json' | sort)
 }
 
+# The seeds all come from one writing, into a folder of this run's own; each
+# target's folder is then renamed into place unless another run's got there
+# first, so no seed folder is seen before it is whole.
 seeds=$build/seeds-every-$every
-if [ ! -d "$seeds/$target" ]; then
-  rm -rf "$seeds.tmp"
+missing=()
+for t in "${targets[@]}"; do
+  [ -d "$seeds/$t" ] || missing+=("$t")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  mkdir -p "$seeds"
+  fresh=$(mktemp -d "$seeds/.writing-XXXXXX")
+  trap 'rm -rf "$fresh"' EXIT
   if [ -f "$corpus" ]; then
-    xz -dc "$corpus" | "$build/fuzz_seeds" "$seeds.tmp" src/expand/testdata - "$every"
+    xz -dc "$corpus" | "$build/fuzz_seeds" "$fresh" src/expand/testdata - "$every"
   else
     echo "fuzz.sh: no corpus at $corpus; seeding from the golden files only"
-    "$build/fuzz_seeds" "$seeds.tmp" src/expand/testdata
+    "$build/fuzz_seeds" "$fresh" src/expand/testdata
   fi
-  cli_seeds "$seeds.tmp"
-  rm -rf "$seeds"
-  mv "$seeds.tmp" "$seeds"
+  cli_seeds "$fresh"
+  for t in "${missing[@]}"; do
+    mv -T "$fresh/$t" "$seeds/$t" 2>/dev/null || [ -d "$seeds/$t" ] || {
+      echo "fuzz.sh: cannot move the seeds of $t into $seeds" >&2
+      exit 1
+    }
+  done
+  rm -rf "$fresh"
 fi
 [ "$seconds" = 0 ] && exit 0
 mkdir -p "$build/corpus/$target" "$build/artifacts"
