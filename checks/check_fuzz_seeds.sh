@@ -54,7 +54,7 @@ left=$(cd "$seeds" && find . -mindepth 1 -maxdepth 1 ! -name expand ! -name abi 
   ! -name scan ! -name modules ! -name json)
 if [ -n "$left" ]; then
   failures=$((failures + 1))
-  echo "FAIL left in $seeds:" $left
+  echo "FAIL left in $seeds: $left"
 fi
 rm -rf "$seeds"
 
