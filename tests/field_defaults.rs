@@ -209,17 +209,7 @@ fn field_defaults_compile_and_wipe_on_nightly() {
         };
     let main = format!("{}\n{}", MAIN, fragment_rows());
     fs::write(crate_dir.join("src").join("main.rs"), main).expect("scratch main");
-    let out = common::nightly_cargo(&crate_dir)
-        .args(["run", "--quiet"])
-        .output()
-        .expect("run cargo +nightly");
-    assert!(
-        out.status.success(),
-        "the scratch crate failed on nightly:\n{}\n{}",
-        String::from_utf8_lossy(&out.stdout),
-        String::from_utf8_lossy(&out.stderr)
-    );
-    assert_eq!(String::from_utf8_lossy(&out.stdout), "field defaults: ok\n");
+    common::nightly_run(&crate_dir, &[], "field defaults: ok\n");
 }
 
 #[cfg(unix)]

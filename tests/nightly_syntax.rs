@@ -326,17 +326,11 @@ fn nightly_syntax_compiles_and_wipes_on_nightly() {
         }
     }
 
-    let run = common::nightly_cargo(&crate_dir)
-        .args(["run", "--quiet", "--bin", "nightly-syntax"])
-        .output()
-        .expect("run cargo +nightly");
-    assert!(
-        run.status.success(),
-        "the rows failed on nightly:\n{}\n{}",
-        String::from_utf8_lossy(&run.stdout),
-        String::from_utf8_lossy(&run.stderr)
+    common::nightly_run(
+        &crate_dir,
+        &["--bin", "nightly-syntax"],
+        "nightly syntax: ok\n",
     );
-    assert_eq!(String::from_utf8_lossy(&run.stdout), "nightly syntax: ok\n");
 
     let mut failed = Vec::new();
     for (name, refused, derive) in &bins {

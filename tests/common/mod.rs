@@ -191,6 +191,23 @@ pub fn nightly_crate(name: &str, what: &str) -> Option<PathBuf> {
     Some(dir)
 }
 
+/// `cargo +nightly run --quiet ARGS...` in a scratch crate of
+/// `nightly_crate`: the program must succeed and print only `printed`.
+pub fn nightly_run(crate_dir: &Path, args: &[&str], printed: &str) {
+    let out = nightly_cargo(crate_dir)
+        .args(["run", "--quiet"])
+        .args(args)
+        .output()
+        .expect("run cargo +nightly");
+    assert!(
+        out.status.success(),
+        "the scratch crate failed on nightly:\n{}\n{}",
+        String::from_utf8_lossy(&out.stdout),
+        String::from_utf8_lossy(&out.stderr)
+    );
+    assert_eq!(String::from_utf8_lossy(&out.stdout), printed);
+}
+
 /// Runs the test `name` of this test program alone, as on a machine
 /// without nightly Rust (first on its PATH, a `cargo` that knows no
 /// `+nightly`): it must pass and note its skip, and fail instead with
