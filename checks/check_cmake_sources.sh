@@ -4,7 +4,8 @@
 # folder: configures a scratch copy of the tree as it is, then with one
 # stray file planted at a time, each of which must fail the configure with
 # a message that names it.
-# Usage: checks/check_cmake_sources.sh   (exits 1 on a failure)
+# Usage: checks/check_cmake_sources.sh   ($CMAKE, default cmake; exits 1 on
+# a failure)
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 2
 tmp=$(mktemp -d)
@@ -16,7 +17,7 @@ cp -R CMakeLists.txt cmake src support cli fuzz bench checks "$copy/" || exit 2
 
 configure() {
   rm -rf "$tmp/build"
-  cmake -S "$copy" -B "$tmp/build" >"$tmp/out" 2>&1
+  "${CMAKE:-cmake}" -S "$copy" -B "$tmp/build" >"$tmp/out" 2>&1
 }
 
 failures=0
