@@ -219,7 +219,7 @@ class Parser {
   void parse_variants(ItemBody& body);
   void parse_variant(VariantDef& v);
 
-  // -- Types, paths, bounds (parse_type.cpp) ---------------------------------
+  // -- Types (parse_type.cpp), paths and bounds (parse_path.cpp) ------------
   NodeIndex parse_type();
   // A type without a top-level `+` (after `&`, `*const`, in `as` casts).
   NodeIndex parse_type_no_bounds();
