@@ -142,19 +142,38 @@ void compose(Vec<uint32_t>& s) {
   s.resize(kept);
 }
 
+// Whether `s` from `i` on, after the character `prev` (0 for none), is its
+// own NFC form by what the tables show at once: no character decomposes or
+// is a mark, so that ordering has nothing to do, and no two neighbours
+// compose.
+bool stays_nfc(StrView s, size_t i, uint32_t prev) {
+  for (size_t len = 0; i < s.size(); i += len) {
+    uint32_t c = char_at(s, i, &len);
+    uint32_t first;
+    uint32_t second;
+    if (combining_rank(c) != 0 || c - kSyllableBase < kSyllableCount ||
+        canonical_step(c, first, second) ||
+        (prev != 0 && composite(prev, c) != 0))
+      return false;
+    prev = c;
+  }
+  return true;
+}
+
 }  // namespace
 
 void append_nfc(StrView s, Text& out) {
   // Text below U+0300 is its own NFC form.
   size_t below = 0;
+  uint32_t prev = 0;
   while (below < s.size()) {
-    size_t next = below;
     size_t len;
-    if (char_at(s, next, &len) >= kFirstMark) break;
-    next += len;
-    below = next;
+    uint32_t c = char_at(s, below, &len);
+    if (c >= kFirstMark) break;
+    prev = c;
+    below += len;
   }
-  if (below == s.size()) {
+  if (stays_nfc(s, below, prev)) {
     out.append(s);
     return;
   }
