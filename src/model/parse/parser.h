@@ -62,7 +62,11 @@ class Parser {
   SpannedError error;
 
   // -- Cursor -----------------------------------------------------------------
-  WL_INLINE const Token& tok(TokenIndex i) const { return ast.buf[i]; }
+  // The token array read directly: unoptimised, as the crate builds the
+  // core, each inlined accessor adds its own copies to every look-ahead.
+  WL_INLINE const Token& tok(TokenIndex i) const {
+    return ast.buf.tokens.data()[i.value];
+  }
   WL_INLINE StrView text(TokenIndex i) const { return ast.buf.text_of(i); }
   WL_INLINE bool at_end() const { return pos >= end; }
   // The k-th token tree from the cursor, or kNone past the end.
