@@ -2,6 +2,8 @@
 // the combining marks, canonical composition (Unicode Standard Annex #15).
 #include "model/lex/nfc.h"
 
+#include "model/lex/chars.h"
+
 namespace wl {
 
 namespace {
@@ -24,51 +26,6 @@ constexpr size_t kMaxDecomposition = 8;
 constexpr size_t kShortRun = 8;
 // Ranks fit six bits.
 constexpr size_t kRanks = 64;
-
-// The code point at `s[i]` of well-formed UTF-8; `i` moves past it.
-uint32_t decode_utf8(StrView s, size_t& i) {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data()) + i;
-  if (p[0] < 0x80) {
-    i += 1;
-    return p[0];
-  }
-  if (p[0] < 0xE0) {
-    i += 2;
-    return (p[0] & 0x1Fu) << 6 | (p[1] & 0x3Fu);
-  }
-  if (p[0] < 0xF0) {
-    i += 3;
-    return (p[0] & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
-  }
-  i += 4;
-  return (p[0] & 0x07u) << 18 | (p[1] & 0x3Fu) << 12 | (p[2] & 0x3Fu) << 6 |
-         (p[3] & 0x3Fu);
-}
-
-void encode_utf8(uint32_t c, Text& out) {
-  char b[4];
-  size_t n;
-  if (c < 0x80) {
-    b[0] = static_cast<char>(c);
-    n = 1;
-  } else if (c < 0x800) {
-    b[0] = static_cast<char>(0xC0 | c >> 6);
-    b[1] = static_cast<char>(0x80 | (c & 0x3F));
-    n = 2;
-  } else if (c < 0x10000) {
-    b[0] = static_cast<char>(0xE0 | c >> 12);
-    b[1] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    b[2] = static_cast<char>(0x80 | (c & 0x3F));
-    n = 3;
-  } else {
-    b[0] = static_cast<char>(0xF0 | c >> 18);
-    b[1] = static_cast<char>(0x80 | (c >> 12 & 0x3F));
-    b[2] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    b[3] = static_cast<char>(0x80 | (c & 0x3F));
-    n = 4;
-  }
-  out.append(b, n);
-}
 
 // A character with the rank of its combining class above it: one word, in
 // the array type the rest of the core already instantiates.
@@ -185,26 +142,48 @@ void compose(Vec<uint32_t>& s) {
   s.resize(kept);
 }
 
+// Whether `s` from `i` on, after the character `prev` (0 for none), is its
+// own NFC form by what the tables show at once: no character decomposes or
+// is a mark, so that ordering has nothing to do, and no two neighbours
+// compose.
+bool stays_nfc(StrView s, size_t i, uint32_t prev) {
+  for (size_t len = 0; i < s.size(); i += len) {
+    uint32_t c = char_at(s, i, &len);
+    uint32_t first;
+    uint32_t second;
+    if (combining_rank(c) != 0 || c - kSyllableBase < kSyllableCount ||
+        canonical_step(c, first, second) ||
+        (prev != 0 && composite(prev, c) != 0))
+      return false;
+    prev = c;
+  }
+  return true;
+}
+
 }  // namespace
 
 void append_nfc(StrView s, Text& out) {
   // Text below U+0300 is its own NFC form.
   size_t below = 0;
+  uint32_t prev = 0;
   while (below < s.size()) {
-    size_t next = below;
-    if (decode_utf8(s, next) >= kFirstMark) break;
-    below = next;
+    size_t len;
+    uint32_t c = char_at(s, below, &len);
+    if (c >= kFirstMark) break;
+    prev = c;
+    below += len;
   }
-  if (below == s.size()) {
+  if (stays_nfc(s, below, prev)) {
     out.append(s);
     return;
   }
   Vec<uint32_t> chars;
   chars.reserve(s.size());
-  for (size_t i = 0; i < s.size();) decompose(decode_utf8(s, i), chars);
+  for (size_t i = 0, len = 0; i < s.size(); i += len)
+    decompose(char_at(s, i, &len), chars);
   order_marks(chars);
   compose(chars);
-  for (size_t i = 0; i < chars.size(); ++i) encode_utf8(code_of(chars[i]), out);
+  for (size_t i = 0; i < chars.size(); ++i) append_utf8(out, code_of(chars[i]));
 }
 
 }  // namespace wl

@@ -122,18 +122,20 @@ class TokenBuffer {
 
   WL_INLINE size_t size() const { return tokens.size(); }
   WL_INLINE const Token& operator[](TokenIndex i) const {
-    return tokens[i.value];
+    return tokens.data()[i.value];
   }
-  WL_INLINE Token& operator[](TokenIndex i) { return tokens[i.value]; }
+  WL_INLINE Token& operator[](TokenIndex i) { return tokens.data()[i.value]; }
   WL_INLINE StrView text_of(TokenIndex i) const {
-    const Token& t = tokens[i.value];
+    const Token& t = tokens.data()[i.value];
     return StrView(text.data() + t.text_off, t.text_len);
   }
   WL_INLINE char punct_char(TokenIndex i) const {
     return text[tokens[i.value].text_off];
   }
   // Index of the next sibling of token `i` (skips a group's contents).
-  WL_INLINE TokenIndex next(TokenIndex i) const { return tokens[i.value].end; }
+  WL_INLINE TokenIndex next(TokenIndex i) const {
+    return tokens.data()[i.value].end;
+  }
   // The token that tree `i` stands for: a macro hands a fragment of one
   // token (`$b:literal`, an `$e:expr` that is one literal) on in an
   // invisible group, nested when macros pass it along; such a group stands

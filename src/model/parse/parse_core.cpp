@@ -202,6 +202,22 @@ bool Parser::peek_literal(uint32_t k) const {
   return i != kNone && tok(i).kind == TokenKind::Literal;
 }
 
+Parser::GroupCursor Parser::enter_group(TokenIndex g) {
+  GroupCursor outer{pos, end, scope};
+  pos = g + 1;
+  end = tok(g).end;
+  scope = tok(g).close_span;
+  return outer;
+}
+
+void Parser::leave_group(TokenIndex g, GroupCursor outer) {
+  if (!at_end()) fail("unexpected token");
+  pos = outer.pos;
+  end = outer.end;
+  scope = outer.scope;
+  pos = tok(g).end;
+}
+
 TokenIndex Parser::bump() {
   TokenIndex i = pos;
   if (i < end) pos = ast.buf.next(i);

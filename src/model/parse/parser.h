@@ -62,7 +62,11 @@ class Parser {
   SpannedError error;
 
   // -- Cursor -----------------------------------------------------------------
-  WL_INLINE const Token& tok(TokenIndex i) const { return ast.buf[i]; }
+  // The token array read directly: unoptimised, as the crate builds the
+  // core, each inlined accessor adds its own copies to every look-ahead.
+  WL_INLINE const Token& tok(TokenIndex i) const {
+    return ast.buf.tokens.data()[i.value];
+  }
   WL_INLINE StrView text(TokenIndex i) const { return ast.buf.text_of(i); }
   WL_INLINE bool at_end() const { return pos >= end; }
   // The k-th token tree from the cursor, or kNone past the end.
@@ -117,22 +121,26 @@ class Parser {
   TokenIndex parse_any_ident();
   TokenIndex parse_group(Delimiter d);  // "expected parentheses" etc.
 
+  // The cursor of the enclosing level while a group's contents are read.
+  struct GroupCursor {
+    TokenIndex pos, end;
+    SpanIndex scope;
+  };
   // Parses the contents of group `g` with `f`, which must consume them all
-  // ("unexpected token" otherwise); the cursor then stands after `g`.
+  // ("unexpected token" otherwise); the cursor then stands after `g`. The
+  // work is out of line: this is instantiated for every production that
+  // reads a group.
   template <class F>
   void in_group(TokenIndex g, F&& f) {
-    TokenIndex saved_pos = pos, saved_end = end;
-    SpanIndex saved_scope = scope;
-    pos = g + 1;
-    end = tok(g).end;
-    scope = tok(g).close_span;
+    GroupCursor outer = enter_group(g);
     f();
-    if (!at_end()) fail("unexpected token");
-    pos = saved_pos;
-    end = saved_end;
-    scope = saved_scope;
-    pos = tok(g).end;
+    leave_group(g, outer);
   }
+  // Puts the cursor on the first tree inside `g`; returns the outer one.
+  GroupCursor enter_group(TokenIndex g);
+  // Fails unless the group is read to its end, then puts the cursor after
+  // `g` in the `outer` level.
+  void leave_group(TokenIndex g, GroupCursor outer);
 
   // -- Errors -----------------------------------------------------------------
   // At the cursor's token; at the end of a group, the message gets
@@ -215,7 +223,7 @@ class Parser {
   void parse_variants(ItemBody& body);
   void parse_variant(VariantDef& v);
 
-  // -- Types, paths, bounds (parse_type.cpp) ---------------------------------
+  // -- Types (parse_type.cpp), paths and bounds (parse_path.cpp) ------------
   NodeIndex parse_type();
   // A type without a top-level `+` (after `&`, `*const`, in `as` casts).
   NodeIndex parse_type_no_bounds();
@@ -309,6 +317,12 @@ class Parser {
   NodeIndex parse_tuple_index(NodeIndex e);
   NodeIndex parse_method_turbofish();
   void parse_call_args(NodeIndex n);
+  // Whether the token at the cursor can begin an expression.
+  bool peek_expr_start(bool no_struct) const;
+  // `let` and a scrutinee that stops before `&&` and `||`.
+  NodeIndex parse_expr_let(NodeIndex n, bool no_struct);
+
+  // -- Primary expressions (parse_expr_primary.cpp) ------------------------
   NodeIndex parse_expr_primary(TokenIndex first, const AttributeList& attrs,
                                bool no_struct);
   NodeIndex parse_expr_lit(NodeIndex n);
@@ -319,7 +333,6 @@ class Parser {
   NodeIndex parse_expr_path_like(NodeIndex n, bool no_struct);
   void parse_struct_literal_fields(NodeIndex n);
   NodeIndex parse_expr_builtin(NodeIndex n);
-  NodeIndex parse_expr_let(NodeIndex n, bool no_struct);
   NodeIndex parse_expr_yeet(NodeIndex n, bool no_struct);
   NodeIndex parse_expr_return(NodeIndex n, bool no_struct);
   NodeIndex parse_expr_break(NodeIndex n, bool no_struct);
