@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "cli/token_queries.h"
 #include "model/lex/lexer.h"
 
 namespace wl {
@@ -12,15 +13,6 @@ namespace cli {
 namespace {
 
 constexpr int kMaxCfgNesting = 64;
-
-std::string_view tok_text(const TokenBuffer& b, TokenIndex i) {
-  wl::StrView t = b.text_of(i);
-  return std::string_view(t.data(), t.size());
-}
-
-bool punct_at(const TokenBuffer& b, TokenIndex i, TokenIndex end, char c) {
-  return i < end && b[i].kind == TokenKind::Punct && b.punct_char(i) == c;
-}
 
 class PredicateReader {
  public:
@@ -31,8 +23,7 @@ class PredicateReader {
   // One predicate from `p`, which must end at `end` or a `,`; returns the
   // index past it, kNone after an error.
   TokenIndex predicate(TokenIndex p, TokenIndex end, bool& value, int depth) {
-    if (p < end && b_[p].kind == TokenKind::Group &&
-        b_[p].delim == Delimiter::None) {
+    if (is_group(b_, p, end, Delimiter::None)) {
       // A macro's `meta` fragment, handed on in an invisible group.
       if (depth >= kMaxCfgNesting)
         return fail(p, "cfg predicate nested too deeply");
@@ -42,21 +33,20 @@ class PredicateReader {
       if (past != inner_end) return fail(past, "expected 1 cfg-pattern");
       return inner_end;
     }
-    if (p >= end || b_[p].kind != TokenKind::Ident)
+    if (!is_any_ident(b_, p, end))
       return fail(p < end ? p : end, "expected a cfg predicate");
-    std::string_view word = tok_text(b_, p);
+    std::string_view word = text(b_, p);
     TokenIndex next = p + 1;
-    if (next < end && b_[next].kind == TokenKind::Group &&
-        b_[next].delim == Delimiter::Parenthesis)
+    if (is_group(b_, next, end, Delimiter::Parenthesis))
       return list(p, word, end, value, depth);
-    if (punct_at(b_, next, end, ':') || punct_at(b_, next, end, '!'))
+    if (is_punct(b_, next, end, ':') || is_punct(b_, next, end, '!'))
       return fail(p, "`cfg` predicate key must be an identifier");
-    if (punct_at(b_, next, end, '=')) return name_value(p, end, value);
+    if (is_punct(b_, next, end, '=')) return name_value(p, end, value);
     if (word == "true" || word == "false") {
       value = word == "true";
       return next;
     }
-    std::string name(word.substr(0, 2) == "r#" ? word.substr(2) : word);
+    std::string name(bare(word));
     value = config_.names.count(name) != 0;
     note(p, name);
     return next;
@@ -92,11 +82,11 @@ class PredicateReader {
     TokenIndex lit = at < end ? b_.single_token(at) : at;
     std::string v;
     if (lit >= end || b_[lit].kind != TokenKind::Literal ||
-        !string_literal_value(tok_text(b_, lit), v))
+        !string_literal_value(text(b_, lit), v))
       return fail(lit < end ? lit : p,
                   "literal in `cfg` predicate value must be a string");
-    std::string_view word = tok_text(b_, p);
-    std::string name(word.substr(0, 2) == "r#" ? word.substr(2) : word);
+    std::string_view word = text(b_, p);
+    std::string name(bare(word));
     value = config_.values.count({name, v}) != 0;
     note(p, name, v);
     return b_.next(at);
@@ -122,13 +112,13 @@ class PredicateReader {
       if (is_any) value = value || v;
       if (is_not) value = !v;
       if (q < group_end) {
-        if (!punct_at(b_, q, group_end, ','))
+        if (!is_punct(b_, q, group_end, ','))
           return fail(q, "expected `,` or the end of the predicate list");
         ++q;
       }
     }
     if (is_not && count != 1) return fail(p, "expected 1 cfg-pattern");
-    if (group_end < end && !punct_at(b_, group_end, end, ','))
+    if (group_end < end && !is_punct(b_, group_end, end, ','))
       return fail(group_end, "expected `,` after a cfg predicate");
     return group_end;
   }
@@ -136,7 +126,7 @@ class PredicateReader {
 
 // Past the sibling trees of one comma-separated element from `q`.
 TokenIndex element_end(const TokenBuffer& b, TokenIndex q, TokenIndex end) {
-  while (q < end && !punct_at(b, q, end, ',')) q = b.next(q);
+  while (q < end && !is_punct(b, q, end, ',')) q = b.next(q);
   return q;
 }
 
@@ -144,11 +134,9 @@ TokenIndex element_end(const TokenBuffer& b, TokenIndex q, TokenIndex end) {
 TokenIndex call_group(const TokenBuffer& b, TokenRange r,
                       std::string_view name) {
   TokenIndex p = r.begin;
-  if (p >= r.end || b[p].kind != TokenKind::Ident || tok_text(b, p) != name)
-    return kNone;
+  if (!is_ident(b, p, r.end, name)) return kNone;
   ++p;
-  if (p >= r.end || b[p].kind != TokenKind::Group ||
-      b[p].delim != Delimiter::Parenthesis || b[p].end != r.end)
+  if (!is_group(b, p, r.end, Delimiter::Parenthesis) || b[p].end != r.end)
     return kNone;
   return p;
 }
@@ -206,7 +194,7 @@ bool eval_cfg(const TokenBuffer& b, TokenIndex begin, TokenIndex end,
   PredicateReader r(b, config, error, unknown);
   TokenIndex past = r.predicate(begin, end, value, 0);
   if (past == kNone) return false;
-  if (past < end && punct_at(b, past, end, ',') && past + 1 == end)
+  if (past < end && is_punct(b, past, end, ',') && past + 1 == end)
     return true;  // one trailing comma is accepted
   if (past < end) {
     error.at = past;

@@ -16,6 +16,7 @@
 #include "cli/inputs.h"
 #include "cli/source_scan.h"
 #include "cli/token_layout.h"
+#include "cli/token_queries.h"
 #include "model/emit/render_text.h"
 #include "model/parse/parser.h"
 
@@ -90,15 +91,6 @@ bool fragment_kind(std::string_view w, Frag& f) {
 // Handed to a derive as written, not in an invisible group.
 bool transparent(Frag f) {
   return f == Frag::Ident || f == Frag::Lifetime || f == Frag::Tt;
-}
-
-std::string_view text(const TokenBuffer& b, TokenIndex i) {
-  wl::StrView t = b.text_of(i);
-  return std::string_view(t.data(), t.size());
-}
-
-bool is_punct(const TokenBuffer& b, TokenIndex i, TokenIndex end, char c) {
-  return i < end && b[i].kind == TokenKind::Punct && b.punct_char(i) == c;
 }
 
 // The compiler's tokens are whole operators (`=>`, `::`, `..=`) and whole
@@ -233,8 +225,7 @@ class MatcherBuilder {
           continue;
         }
         if (b_[n].kind == TokenKind::Ident && text(b_, n) != "crate") {
-          std::string name(text(b_, n));
-          if (name.substr(0, 2) == "r#") name = name.substr(2);
+          std::string name(bare(text(b_, n)));
           if (!is_punct(b_, n + 1, end, ':') || n + 2 >= end ||
               b_[n + 2].kind != TokenKind::Ident)
             return fail("missing fragment specifier for `$" + name + "`");
@@ -867,8 +858,7 @@ class Transcriber {
   SpanIndex span(SpanIndex s) const { return same_file_ ? s : use_span_; }
 
   int var_of(TokenIndex n) const {
-    std::string_view name = text(db_, n);
-    if (name.substr(0, 2) == "r#") name = name.substr(2);
+    std::string_view name = bare(text(db_, n));
     for (size_t k = 0; k < m_.names.size(); ++k)
       if (m_.names[k] == name) return static_cast<int>(k);
     return -1;

@@ -17,6 +17,7 @@
 #include <set>
 
 #include "cli/token_layout.h"
+#include "cli/token_queries.h"
 #include "model/parse/parser.h"
 
 namespace wl {
@@ -27,39 +28,6 @@ const char* derive_name(Derive d) {
 }
 
 namespace {
-
-bool is_punct(const TokenBuffer& b, TokenIndex i, TokenIndex end, char c) {
-  return i < end && b[i].kind == TokenKind::Punct && b.punct_char(i) == c;
-}
-bool is_ident(const TokenBuffer& b, TokenIndex i, TokenIndex end,
-              std::string_view w) {
-  return i < end && b[i].kind == TokenKind::Ident &&
-         wl::StrView(w) == b.text_of(i);
-}
-bool is_any_ident(const TokenBuffer& b, TokenIndex i, TokenIndex end) {
-  return i < end && b[i].kind == TokenKind::Ident;
-}
-bool is_group(const TokenBuffer& b, TokenIndex i, TokenIndex end, Delimiter d) {
-  return i < end && b[i].kind == TokenKind::Group && b[i].delim == d;
-}
-bool is_any_group(const TokenBuffer& b, TokenIndex i, TokenIndex end) {
-  return i < end && b[i].kind == TokenKind::Group;
-}
-// `::` at `i`: a joint `:` then a `:`.
-bool is_path_sep(const TokenBuffer& b, TokenIndex i, TokenIndex end) {
-  return is_punct(b, i, end, ':') && b[i].spacing == Spacing::Joint &&
-         is_punct(b, i + 1, end, ':');
-}
-
-std::string_view text(const TokenBuffer& b, TokenIndex i) {
-  wl::StrView t = b.text_of(i);
-  return std::string_view(t.data(), t.size());
-}
-
-// An identifier without its `r#`.
-std::string_view bare(std::string_view ident) {
-  return ident.substr(0, 2) == "r#" ? ident.substr(2) : ident;
-}
 
 // A word that cannot name a macro: `if !(a) {}` is no invocation.
 bool cannot_name_macro(std::string_view w) {
