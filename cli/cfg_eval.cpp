@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "cli/token_layout.h"
 #include "cli/token_queries.h"
 #include "model/lex/lexer.h"
 
@@ -204,28 +205,68 @@ bool eval_cfg(const TokenBuffer& b, TokenIndex begin, TokenIndex end,
   return true;
 }
 
+namespace {
+
+// The predicate of `cfg(...)` when `contents` (inside `#[...]`) is one: its
+// range, else an empty range at `contents.end`.
 TokenRange cfg_predicate(const TokenBuffer& b, TokenRange contents) {
   TokenIndex g = call_group(b, contents, "cfg");
   if (g == kNone) return TokenRange{contents.end, contents.end};
   return TokenRange{g + 1, b[g].end};
 }
 
+// An attribute still to expand: its contents, the `cfg_attr` predicates it
+// came through, and whether one of them is false on an undecided name, so
+// that it is read only for the names it would use once that name is set.
+struct PendingAttr {
+  TokenRange contents;
+  std::vector<TokenRange> through;
+  bool unreached = false;
+};
+
+// The names an unreached `cfg` predicate reads; its faults are not the
+// compiler's to report, as it never reads it under this configuration.
+void note_names(const TokenBuffer& b, TokenRange pred, const CfgConfig& config,
+                std::vector<CfgUnknown>* unknown) {
+  bool value = false;
+  CfgError ignored;
+  eval_cfg(b, pred.begin, pred.end, config, value, ignored, unknown);
+}
+
+std::string conditions_text(const TokenBuffer& b,
+                            const std::vector<TokenRange>& through) {
+  if (through.size() == 1) return one_line(b, through[0].begin, through[0].end);
+  std::string s = "all(";
+  for (size_t k = 0; k < through.size(); ++k)
+    s += (k ? ", " : "") + one_line(b, through[k].begin, through[k].end);
+  return s + ")";
+}
+
+// `cfg_attr(P, A, B)` with P true expands to A and B (each expanded again),
+// with P false to nothing; any other attribute stands as it is.
 bool expand_cfg_attr(const TokenBuffer& b, TokenRange contents,
-                     const CfgConfig& config, std::vector<TokenRange>& out,
+                     const CfgConfig& config, ConfiguredAttr& out,
                      CfgError& error, std::vector<CfgUnknown>* unknown) {
-  // Pending attribute contents, with their nesting; last out first, so the
-  // attributes come out in source order.
-  std::vector<std::pair<TokenRange, int>> pending{{contents, 0}};
+  // Last out first, so the attributes come out in source order.
+  std::vector<PendingAttr> pending{{contents, {}, false}};
   while (!pending.empty()) {
-    TokenRange r = pending.back().first;
-    int depth = pending.back().second;
+    PendingAttr at = std::move(pending.back());
     pending.pop_back();
+    TokenRange r = at.contents;
     TokenIndex g = call_group(b, r, "cfg_attr");
     if (g == kNone) {
-      out.push_back(r);
+      TokenRange cfg = cfg_predicate(b, r);
+      if (at.unreached) {
+        if (!cfg.empty()) note_names(b, cfg, config, unknown);
+        continue;
+      }
+      out.attrs.push_back(r);
+      out.conditions.push_back(
+          at.through.empty() ? std::string() : conditions_text(b, at.through));
       continue;
     }
-    if (depth >= kMaxCfgNesting) {
+    if (at.through.size() >= static_cast<size_t>(kMaxCfgNesting)) {
+      if (at.unreached) continue;
       error.at = r.begin;
       error.message = "`cfg_attr` nested too deeply";
       return false;
@@ -233,6 +274,7 @@ bool expand_cfg_attr(const TokenBuffer& b, TokenRange contents,
     TokenIndex q = g + 1, end = b[g].end;
     TokenIndex pred_end = element_end(b, q, end);
     if (q == pred_end || pred_end == end) {
+      if (at.unreached) continue;
       error.at = r.begin;
       error.message =
           "malformed `cfg_attr` attribute input: expected "
@@ -240,12 +282,21 @@ bool expand_cfg_attr(const TokenBuffer& b, TokenRange contents,
       return false;
     }
     bool value = false;
-    if (!eval_cfg(b, q, pred_end, config, value, error, unknown)) return false;
-    if (!value) continue;
+    size_t known = unknown ? unknown->size() : 0;
+    if (at.unreached) {
+      note_names(b, TokenRange{q, pred_end}, config, unknown);
+    } else {
+      if (!eval_cfg(b, q, pred_end, config, value, error, unknown))
+        return false;
+      // False on a name the configuration does not decide: what it guards
+      // would hold once that name is set, and may read names of its own.
+      if (!value && !(unknown && unknown->size() > known)) continue;
+    }
     std::vector<TokenRange> attrs;
     for (q = pred_end + 1; q < end;) {
       TokenIndex e = element_end(b, q, end);
       if (e == q) {
+        if (at.unreached || !value) break;
         error.at = q;
         error.message = "expected an attribute in `cfg_attr`";
         return false;
@@ -253,10 +304,41 @@ bool expand_cfg_attr(const TokenBuffer& b, TokenRange contents,
       attrs.push_back(TokenRange{q, e});
       q = e < end ? e + 1 : e;
     }
+    at.through.push_back(TokenRange{g + 1, pred_end});
     for (size_t k = attrs.size(); k-- > 0;)
-      pending.emplace_back(attrs[k], depth + 1);
+      pending.push_back(
+          PendingAttr{attrs[k], at.through, at.unreached || !value});
   }
   return true;
+}
+
+}  // namespace
+
+void configure_attr(const TokenBuffer& b, TokenRange written,
+                    const CfgConfig& config, ConfiguredAttr& out,
+                    std::vector<CfgUnknown>* unknown) {
+  out = ConfiguredAttr();
+  CfgError error;
+  if (!expand_cfg_attr(b, written, config, out, error, unknown)) {
+    out.attrs.clear();  // it expands to nothing, as for the compiler
+    out.conditions.clear();
+    out.errors.push_back(error);
+  }
+  out.expanded = out.attrs.size() != 1 || out.attrs[0].begin != written.begin;
+  for (TokenRange r : out.attrs) {
+    TokenRange cfg = cfg_predicate(b, r);
+    if (cfg.empty()) continue;
+    bool value = false;
+    error = CfgError();
+    if (!eval_cfg(b, cfg.begin, cfg.end, config, value, error, unknown)) {
+      out.errors.push_back(error);
+      value = true;  // what it stands on is kept, as by the compiler
+    }
+    if (value)
+      out.cfg.push_back(one_line(b, cfg.begin, cfg.end));
+    else
+      out.removes = true;
+  }
 }
 
 }  // namespace cli

@@ -426,37 +426,18 @@ class Scanner {
   // `it.attrs`; a `cfg` among them read into `facts`.
   void outer_attr(TokenIndex hash, ScannedItem& it, ItemFacts& facts,
                   std::vector<CfgUnknown>& unknown) {
-    TokenRange written = attr_contents(b_, hash);
-    std::vector<TokenRange> now;
-    CfgError err;
-    if (!expand_cfg_attr(b_, written, config_, now, err, &unknown)) {
-      cfg_problem(hash, err);  // it expands to nothing, as for the compiler
-      return;
-    }
-    bool expanded = now.size() != 1 || now[0].begin != written.begin;
-    std::string pred;
-    if (expanded) {  // the outer `cfg_attr`'s predicate, for the reports
-      TokenIndex g = attr_list(b_, written, "cfg_attr"), q = g + 1;
-      while (q < b_[g].end && !is_punct(b_, q, b_[g].end, ',')) q = b_.next(q);
-      pred = one_line(b_, g + 1, q);
-    }
-    for (TokenRange r : now) {
+    ConfiguredAttr now;
+    configure_attr(b_, attr_contents(b_, hash), config_, now, &unknown);
+    for (const CfgError& err : now.errors) cfg_problem(hash, err);
+    facts.gone |= now.removes;
+    facts.cfg.insert(facts.cfg.end(), now.cfg.begin(), now.cfg.end());
+    for (size_t k = 0; k < now.attrs.size(); ++k) {
+      TokenRange r = now.attrs[k];
       size_t a = it.attrs.size();
-      it.attrs.push_back(ItemAttr{hash, r, expanded});
+      it.attrs.push_back(ItemAttr{hash, r, now.expanded});
       TokenIndex list;
-      TokenRange cfg = cfg_predicate(b_, r);
       if ((list = derive_list(b_, r)) != kNone) {
-        derives_in(list, a, pred, it);
-      } else if (!cfg.empty()) {
-        bool value = false;
-        if (!eval_cfg(b_, cfg.begin, cfg.end, config_, value, err, &unknown)) {
-          cfg_problem(hash, err);  // the item is kept, as by the compiler
-          facts.cfg.push_back(one_line(b_, cfg.begin, cfg.end));
-        } else if (!value) {
-          facts.gone = true;
-        } else {
-          facts.cfg.push_back(one_line(b_, cfg.begin, cfg.end));
-        }
+        derives_in(list, a, now.conditions[k], it);
       } else if ((list = path_attr(b_, r)) != kNone) {
         facts.path_attr = string_value(text(b_, list));
       } else if (attr_word(b_, r, "macro_use")) {
@@ -913,27 +894,13 @@ class Scanner {
     bool gone = false;
     for (NodeIndex a : attrs) {
       TokenIndex hash = in_file(w, w.ast[a].first);
-      TokenRange written = attr_contents(b_, hash);
-      std::vector<TokenRange> now;
-      CfgError err;
-      if (!expand_cfg_attr(b_, written, config_, now, err, &unknown)) {
-        cfg_problem(hash, err);
-        now.clear();
-      }
-      for (size_t k = 0; k < now.size(); ++k) {
-        TokenRange cfg = cfg_predicate(b_, now[k]);
-        bool value = true;
-        if (!cfg.empty() &&
-            !eval_cfg(b_, cfg.begin, cfg.end, config_, value, err, &unknown)) {
-          cfg_problem(hash, err);
-          value = true;  // kept, as by the compiler
-        }
-        gone |= !value;
-      }
-      if (now.size() != 1 || now[0].begin != written.begin) {
+      ConfiguredAttr now;
+      configure_attr(b_, attr_contents(b_, hash), config_, now, &unknown);
+      for (const CfgError& err : now.errors) cfg_problem(hash, err);
+      gone |= now.removes;
+      if (now.expanded)
         edits.push_back(
-            BodyEdit{hash, b_.next(hash + 1), false, std::move(now)});
-      }
+            BodyEdit{hash, b_.next(hash + 1), false, std::move(now.attrs)});
     }
     for (const CfgUnknown& u : unknown)
       f_.unknown_cfg.push_back(UnknownCfgUse{u.at, u.name, what});
