@@ -327,7 +327,10 @@ void configure_attr(const TokenBuffer& b, TokenRange written,
   out.expanded = out.attrs.size() != 1 || out.attrs[0].begin != written.begin;
   for (TokenRange r : out.attrs) {
     TokenRange cfg = cfg_predicate(b, r);
-    if (cfg.empty()) continue;
+    if (cfg.empty()) {
+      out.remaining.push_back(r);
+      continue;
+    }
     bool value = false;
     error = CfgError();
     if (!eval_cfg(b, cfg.begin, cfg.end, config, value, error, unknown)) {

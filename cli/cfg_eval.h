@@ -65,6 +65,8 @@ bool eval_cfg(const TokenBuffer& b, TokenIndex begin, TokenIndex end,
 // what they stand on.
 struct ConfiguredAttr {
   std::vector<TokenRange> attrs;  // the contents of each, in source order
+  // `attrs` without the `cfg`s, which the compiler drops once read.
+  std::vector<TokenRange> remaining;
   // By attribute: the predicate of the `cfg_attr`s it came through
   // (`all(a, b)` when nested), empty for one written as it is.
   std::vector<std::string> conditions;

@@ -1073,10 +1073,16 @@ std::string macro_expanded_source(const ScannedFile& file) {
   std::unordered_map<uint32_t, size_t> use_at;  // first token -> use
   for (size_t k = 0; k < file.macro_uses.size(); ++k)
     use_at.emplace(file.macro_uses[k].use.begin.value, k);
-  // Each frame walks one range; a use's made range is walked in its place.
+  std::unordered_map<uint32_t, size_t> edit_at;  // first token -> edit
+  for (size_t k = 0; k < file.configured.size(); ++k)
+    edit_at.emplace(file.configured[k].begin.value, k);
+  // Each frame walks one range; a use's made range is walked in its place,
+  // and so is each attribute an edit leaves, inside a `#[...]` of its own.
   struct Frame {
     TokenIndex pos, end;
     std::vector<std::pair<TokenIndex, TokenIndex>> open;  // (source, copy)
+    bool attribute = false;
+    TokenIndex bracket = kNone;  // the copy's `[...]`, once opened
   };
   TokenBuffer out;
   // The file's own tokens end where the first range a use made begins.
@@ -1086,12 +1092,26 @@ std::string macro_expanded_source(const ScannedFile& file) {
   std::vector<Frame> frames{Frame{top.begin, top.end, {}}};
   while (!frames.empty()) {
     Frame& f = frames.back();
+    if (f.attribute && f.bracket == kNone) {
+      out.add_punct('#', Spacing::Alone, kCallSite);
+      f.bracket = out.open_group(Delimiter::Bracket, kCallSite);
+    }
     while (!f.open.empty() && f.pos >= b[f.open.back().first].end) {
       out.close_group(f.open.back().second, kCallSite);
       f.open.pop_back();
     }
     if (f.pos >= f.end) {
+      if (f.attribute) out.close_group(f.bracket, kCallSite);
       frames.pop_back();
+      continue;
+    }
+    auto e = edit_at.find(f.pos.value);
+    if (e != edit_at.end()) {
+      const BodyEdit& edit = file.configured[e->second];
+      f.pos = edit.end;
+      for (size_t k = edit.attrs.size(); k-- > 0;)
+        frames.push_back(
+            Frame{edit.attrs[k].begin, edit.attrs[k].end, {}, true, kNone});
       continue;
     }
     auto u = use_at.find(f.pos.value);

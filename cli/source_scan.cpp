@@ -243,7 +243,9 @@ struct ItemFacts {
   TokenIndex body = kNone;  // a module's brace group
   std::vector<std::string> cfg;
   std::string path_attr;
-  bool gone = false;  // under a false `cfg`: the compiler never sees it
+  bool gone = false;         // under a false `cfg`: the compiler never sees it
+  TokenIndex first = kNone;  // its first attribute or word
+  std::vector<BodyEdit> attr_edits;    // its attributes, configured
   std::vector<std::string> undecided;  // cfg names read the build may set
   bool macro_use = false;     // `#[macro_use]`: a module's macros outlive it
   bool macro_export = false;  // `#[macro_export]` on a `macro_rules!`
@@ -431,6 +433,9 @@ class Scanner {
     for (const CfgError& err : now.errors) cfg_problem(hash, err);
     facts.gone |= now.removes;
     facts.cfg.insert(facts.cfg.end(), now.cfg.begin(), now.cfg.end());
+    if (now.expanded || now.remaining.size() != now.attrs.size())
+      facts.attr_edits.push_back(
+          BodyEdit{hash, b_.next(hash + 1), false, now.remaining});
     for (size_t k = 0; k < now.attrs.size(); ++k) {
       TokenRange r = now.attrs[k];
       size_t a = it.attrs.size();
@@ -684,6 +689,7 @@ class Scanner {
   void item(TokenIndex p, TokenIndex end, bool in_tokens, ScannedItem& it,
             ItemFacts& facts) {
     std::vector<CfgUnknown> unknown;
+    facts.first = p;
     Level& lv = stack_.back();
     if (!lv.carried_attrs.empty()) {  // the fragment's item: first in it
       it.attrs = std::move(lv.carried_attrs);
@@ -811,8 +817,9 @@ class Scanner {
   // Records a derived item, or a derive on something that is not a type,
   // which the expansion reports as the compiler does.
   void record(ScannedItem& it, const ItemFacts& facts) {
-    if (it.derives.empty()) return;
+    // Every type's body, for the form that shows the file as configured.
     if (it.is_type) strip_body(it);
+    if (it.derives.empty()) return;
     it.module = module_path();
     it.made = made_here();
     it.cfg = cfg_;
@@ -889,27 +896,35 @@ class Scanner {
   bool element(BodyWalk& w, const AttributeList& attrs, TokenIndex end,
                const std::string& what) {
     if (attrs.empty()) return true;
-    std::vector<BodyEdit> edits;
+    std::vector<BodyEdit> edits, shown;
     std::vector<CfgUnknown> unknown;
     bool gone = false;
+    bool audited = !w.it.derives.empty();  // else read only to be shown
     for (NodeIndex a : attrs) {
       TokenIndex hash = in_file(w, w.ast[a].first);
       ConfiguredAttr now;
       configure_attr(b_, attr_contents(b_, hash), config_, now, &unknown);
-      for (const CfgError& err : now.errors) cfg_problem(hash, err);
+      if (audited)
+        for (const CfgError& err : now.errors) cfg_problem(hash, err);
       gone |= now.removes;
+      TokenIndex after = b_.next(hash + 1);
+      if (now.expanded || now.remaining.size() != now.attrs.size())
+        shown.push_back(BodyEdit{hash, after, false, now.remaining});
       if (now.expanded)
-        edits.push_back(
-            BodyEdit{hash, b_.next(hash + 1), false, std::move(now.attrs)});
+        edits.push_back(BodyEdit{hash, after, false, std::move(now.attrs)});
     }
-    for (const CfgUnknown& u : unknown)
-      f_.unknown_cfg.push_back(UnknownCfgUse{u.at, u.name, what});
+    if (audited)
+      for (const CfgUnknown& u : unknown)
+        f_.unknown_cfg.push_back(UnknownCfgUse{u.at, u.name, what});
     if (gone) {
-      w.it.edits.push_back(BodyEdit{
-          in_file(w, w.ast[attrs[0]].first), in_file(w, end), true, {}});
+      BodyEdit removed{
+          in_file(w, w.ast[attrs[0]].first), in_file(w, end), true, {}};
+      f_.configured.push_back(removed);
+      w.it.edits.push_back(removed);
       return false;
     }
     for (BodyEdit& e : edits) w.it.edits.push_back(std::move(e));
+    for (BodyEdit& e : shown) f_.configured.push_back(std::move(e));
     return true;
   }
 
@@ -978,7 +993,11 @@ class Scanner {
   // Then what follows the item: a module's or other item's contents are
   // entered. Returns where the level goes on.
   TokenIndex after_item(ScannedItem& it, ItemFacts& facts, bool in_tokens) {
-    if (facts.gone) return facts.stop;  // the compiler never sees it
+    if (facts.gone) {  // the compiler never sees it
+      f_.configured.push_back(BodyEdit{facts.first, facts.stop, true, {}});
+      return facts.stop;
+    }
+    for (BodyEdit& e : facts.attr_edits) f_.configured.push_back(std::move(e));
     switch (facts.kind) {
       case ItemKind::Type:
         record(it, facts);
