@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+#include "cli/token_layout.h"
+#include "cli/token_queries.h"
 #include "model/lex/lexer.h"
 
 namespace wl {
@@ -12,15 +14,6 @@ namespace cli {
 namespace {
 
 constexpr int kMaxCfgNesting = 64;
-
-std::string_view tok_text(const TokenBuffer& b, TokenIndex i) {
-  wl::StrView t = b.text_of(i);
-  return std::string_view(t.data(), t.size());
-}
-
-bool punct_at(const TokenBuffer& b, TokenIndex i, TokenIndex end, char c) {
-  return i < end && b[i].kind == TokenKind::Punct && b.punct_char(i) == c;
-}
 
 class PredicateReader {
  public:
@@ -31,8 +24,7 @@ class PredicateReader {
   // One predicate from `p`, which must end at `end` or a `,`; returns the
   // index past it, kNone after an error.
   TokenIndex predicate(TokenIndex p, TokenIndex end, bool& value, int depth) {
-    if (p < end && b_[p].kind == TokenKind::Group &&
-        b_[p].delim == Delimiter::None) {
+    if (is_group(b_, p, end, Delimiter::None)) {
       // A macro's `meta` fragment, handed on in an invisible group.
       if (depth >= kMaxCfgNesting)
         return fail(p, "cfg predicate nested too deeply");
@@ -42,21 +34,20 @@ class PredicateReader {
       if (past != inner_end) return fail(past, "expected 1 cfg-pattern");
       return inner_end;
     }
-    if (p >= end || b_[p].kind != TokenKind::Ident)
+    if (!is_any_ident(b_, p, end))
       return fail(p < end ? p : end, "expected a cfg predicate");
-    std::string_view word = tok_text(b_, p);
+    std::string_view word = text(b_, p);
     TokenIndex next = p + 1;
-    if (next < end && b_[next].kind == TokenKind::Group &&
-        b_[next].delim == Delimiter::Parenthesis)
+    if (is_group(b_, next, end, Delimiter::Parenthesis))
       return list(p, word, end, value, depth);
-    if (punct_at(b_, next, end, ':') || punct_at(b_, next, end, '!'))
+    if (is_punct(b_, next, end, ':') || is_punct(b_, next, end, '!'))
       return fail(p, "`cfg` predicate key must be an identifier");
-    if (punct_at(b_, next, end, '=')) return name_value(p, end, value);
+    if (is_punct(b_, next, end, '=')) return name_value(p, end, value);
     if (word == "true" || word == "false") {
       value = word == "true";
       return next;
     }
-    std::string name(word.substr(0, 2) == "r#" ? word.substr(2) : word);
+    std::string name(bare(word));
     value = config_.names.count(name) != 0;
     note(p, name);
     return next;
@@ -92,11 +83,11 @@ class PredicateReader {
     TokenIndex lit = at < end ? b_.single_token(at) : at;
     std::string v;
     if (lit >= end || b_[lit].kind != TokenKind::Literal ||
-        !string_literal_value(tok_text(b_, lit), v))
+        !string_literal_value(text(b_, lit), v))
       return fail(lit < end ? lit : p,
                   "literal in `cfg` predicate value must be a string");
-    std::string_view word = tok_text(b_, p);
-    std::string name(word.substr(0, 2) == "r#" ? word.substr(2) : word);
+    std::string_view word = text(b_, p);
+    std::string name(bare(word));
     value = config_.values.count({name, v}) != 0;
     note(p, name, v);
     return b_.next(at);
@@ -122,13 +113,13 @@ class PredicateReader {
       if (is_any) value = value || v;
       if (is_not) value = !v;
       if (q < group_end) {
-        if (!punct_at(b_, q, group_end, ','))
+        if (!is_punct(b_, q, group_end, ','))
           return fail(q, "expected `,` or the end of the predicate list");
         ++q;
       }
     }
     if (is_not && count != 1) return fail(p, "expected 1 cfg-pattern");
-    if (group_end < end && !punct_at(b_, group_end, end, ','))
+    if (group_end < end && !is_punct(b_, group_end, end, ','))
       return fail(group_end, "expected `,` after a cfg predicate");
     return group_end;
   }
@@ -136,7 +127,7 @@ class PredicateReader {
 
 // Past the sibling trees of one comma-separated element from `q`.
 TokenIndex element_end(const TokenBuffer& b, TokenIndex q, TokenIndex end) {
-  while (q < end && !punct_at(b, q, end, ',')) q = b.next(q);
+  while (q < end && !is_punct(b, q, end, ',')) q = b.next(q);
   return q;
 }
 
@@ -144,11 +135,9 @@ TokenIndex element_end(const TokenBuffer& b, TokenIndex q, TokenIndex end) {
 TokenIndex call_group(const TokenBuffer& b, TokenRange r,
                       std::string_view name) {
   TokenIndex p = r.begin;
-  if (p >= r.end || b[p].kind != TokenKind::Ident || tok_text(b, p) != name)
-    return kNone;
+  if (!is_ident(b, p, r.end, name)) return kNone;
   ++p;
-  if (p >= r.end || b[p].kind != TokenKind::Group ||
-      b[p].delim != Delimiter::Parenthesis || b[p].end != r.end)
+  if (!is_group(b, p, r.end, Delimiter::Parenthesis) || b[p].end != r.end)
     return kNone;
   return p;
 }
@@ -206,7 +195,7 @@ bool eval_cfg(const TokenBuffer& b, TokenIndex begin, TokenIndex end,
   PredicateReader r(b, config, error, unknown);
   TokenIndex past = r.predicate(begin, end, value, 0);
   if (past == kNone) return false;
-  if (past < end && punct_at(b, past, end, ',') && past + 1 == end)
+  if (past < end && is_punct(b, past, end, ',') && past + 1 == end)
     return true;  // one trailing comma is accepted
   if (past < end) {
     error.at = past;
@@ -216,28 +205,68 @@ bool eval_cfg(const TokenBuffer& b, TokenIndex begin, TokenIndex end,
   return true;
 }
 
+namespace {
+
+// The predicate of `cfg(...)` when `contents` (inside `#[...]`) is one: its
+// range, else an empty range at `contents.end`.
 TokenRange cfg_predicate(const TokenBuffer& b, TokenRange contents) {
   TokenIndex g = call_group(b, contents, "cfg");
   if (g == kNone) return TokenRange{contents.end, contents.end};
   return TokenRange{g + 1, b[g].end};
 }
 
+// An attribute still to expand: its contents, the `cfg_attr` predicates it
+// came through, and whether one of them is false on an undecided name, so
+// that it is read only for the names it would use once that name is set.
+struct PendingAttr {
+  TokenRange contents;
+  std::vector<TokenRange> through;
+  bool unreached = false;
+};
+
+// The names an unreached `cfg` predicate reads; its faults are not the
+// compiler's to report, as it never reads it under this configuration.
+void note_names(const TokenBuffer& b, TokenRange pred, const CfgConfig& config,
+                std::vector<CfgUnknown>* unknown) {
+  bool value = false;
+  CfgError ignored;
+  eval_cfg(b, pred.begin, pred.end, config, value, ignored, unknown);
+}
+
+std::string conditions_text(const TokenBuffer& b,
+                            const std::vector<TokenRange>& through) {
+  if (through.size() == 1) return one_line(b, through[0].begin, through[0].end);
+  std::string s = "all(";
+  for (size_t k = 0; k < through.size(); ++k)
+    s += (k ? ", " : "") + one_line(b, through[k].begin, through[k].end);
+  return s + ")";
+}
+
+// `cfg_attr(P, A, B)` with P true expands to A and B (each expanded again),
+// with P false to nothing; any other attribute stands as it is.
 bool expand_cfg_attr(const TokenBuffer& b, TokenRange contents,
-                     const CfgConfig& config, std::vector<TokenRange>& out,
+                     const CfgConfig& config, ConfiguredAttr& out,
                      CfgError& error, std::vector<CfgUnknown>* unknown) {
-  // Pending attribute contents, with their nesting; last out first, so the
-  // attributes come out in source order.
-  std::vector<std::pair<TokenRange, int>> pending{{contents, 0}};
+  // Last out first, so the attributes come out in source order.
+  std::vector<PendingAttr> pending{{contents, {}, false}};
   while (!pending.empty()) {
-    TokenRange r = pending.back().first;
-    int depth = pending.back().second;
+    PendingAttr at = std::move(pending.back());
     pending.pop_back();
+    TokenRange r = at.contents;
     TokenIndex g = call_group(b, r, "cfg_attr");
     if (g == kNone) {
-      out.push_back(r);
+      TokenRange cfg = cfg_predicate(b, r);
+      if (at.unreached) {
+        if (!cfg.empty()) note_names(b, cfg, config, unknown);
+        continue;
+      }
+      out.attrs.push_back(r);
+      out.conditions.push_back(
+          at.through.empty() ? std::string() : conditions_text(b, at.through));
       continue;
     }
-    if (depth >= kMaxCfgNesting) {
+    if (at.through.size() >= static_cast<size_t>(kMaxCfgNesting)) {
+      if (at.unreached) continue;
       error.at = r.begin;
       error.message = "`cfg_attr` nested too deeply";
       return false;
@@ -245,6 +274,7 @@ bool expand_cfg_attr(const TokenBuffer& b, TokenRange contents,
     TokenIndex q = g + 1, end = b[g].end;
     TokenIndex pred_end = element_end(b, q, end);
     if (q == pred_end || pred_end == end) {
+      if (at.unreached) continue;
       error.at = r.begin;
       error.message =
           "malformed `cfg_attr` attribute input: expected "
@@ -252,12 +282,21 @@ bool expand_cfg_attr(const TokenBuffer& b, TokenRange contents,
       return false;
     }
     bool value = false;
-    if (!eval_cfg(b, q, pred_end, config, value, error, unknown)) return false;
-    if (!value) continue;
+    size_t known = unknown ? unknown->size() : 0;
+    if (at.unreached) {
+      note_names(b, TokenRange{q, pred_end}, config, unknown);
+    } else {
+      if (!eval_cfg(b, q, pred_end, config, value, error, unknown))
+        return false;
+      // False on a name the configuration does not decide: what it guards
+      // would hold once that name is set, and may read names of its own.
+      if (!value && !(unknown && unknown->size() > known)) continue;
+    }
     std::vector<TokenRange> attrs;
     for (q = pred_end + 1; q < end;) {
       TokenIndex e = element_end(b, q, end);
       if (e == q) {
+        if (at.unreached || !value) break;
         error.at = q;
         error.message = "expected an attribute in `cfg_attr`";
         return false;
@@ -265,10 +304,44 @@ bool expand_cfg_attr(const TokenBuffer& b, TokenRange contents,
       attrs.push_back(TokenRange{q, e});
       q = e < end ? e + 1 : e;
     }
+    at.through.push_back(TokenRange{g + 1, pred_end});
     for (size_t k = attrs.size(); k-- > 0;)
-      pending.emplace_back(attrs[k], depth + 1);
+      pending.push_back(
+          PendingAttr{attrs[k], at.through, at.unreached || !value});
   }
   return true;
+}
+
+}  // namespace
+
+void configure_attr(const TokenBuffer& b, TokenRange written,
+                    const CfgConfig& config, ConfiguredAttr& out,
+                    std::vector<CfgUnknown>* unknown) {
+  out = ConfiguredAttr();
+  CfgError error;
+  if (!expand_cfg_attr(b, written, config, out, error, unknown)) {
+    out.attrs.clear();  // it expands to nothing, as for the compiler
+    out.conditions.clear();
+    out.errors.push_back(error);
+  }
+  out.expanded = out.attrs.size() != 1 || out.attrs[0].begin != written.begin;
+  for (TokenRange r : out.attrs) {
+    TokenRange cfg = cfg_predicate(b, r);
+    if (cfg.empty()) {
+      out.remaining.push_back(r);
+      continue;
+    }
+    bool value = false;
+    error = CfgError();
+    if (!eval_cfg(b, cfg.begin, cfg.end, config, value, error, unknown)) {
+      out.errors.push_back(error);
+      value = true;  // what it stands on is kept, as by the compiler
+    }
+    if (value)
+      out.cfg.push_back(one_line(b, cfg.begin, cfg.end));
+    else
+      out.removes = true;
+  }
 }
 
 }  // namespace cli

@@ -59,18 +59,32 @@ bool eval_cfg(const TokenBuffer& b, TokenIndex begin, TokenIndex end,
               const CfgConfig& config, bool& value, CfgError& error,
               std::vector<CfgUnknown>* unknown);
 
-// The contents of one attribute's brackets, `#[...]`: `cfg_attr(P, A, B)`
-// with P true expands to A and B (each expanded again), with P false to
-// nothing; any other attribute stands as it is. Appends the contents of
-// each resulting attribute to `out`. False with `error` set when a
-// `cfg_attr` is malformed.
-bool expand_cfg_attr(const TokenBuffer& b, TokenRange contents,
-                     const CfgConfig& config, std::vector<TokenRange>& out,
-                     CfgError& error, std::vector<CfgUnknown>* unknown);
+// One attribute as the configuration leaves it, from the contents of its
+// brackets: the attributes it becomes once `cfg_attr` is expanded (itself
+// when it is no `cfg_attr`), and whether a false `cfg` among them removes
+// what they stand on.
+struct ConfiguredAttr {
+  std::vector<TokenRange> attrs;  // the contents of each, in source order
+  // `attrs` without the `cfg`s, which the compiler drops once read.
+  std::vector<TokenRange> remaining;
+  // By attribute: the predicate of the `cfg_attr`s it came through
+  // (`all(a, b)` when nested), empty for one written as it is.
+  std::vector<std::string> conditions;
+  std::vector<std::string> cfg;  // the `cfg` predicates that hold
+  bool removes = false;
+  bool expanded = false;  // `attrs` is not the attribute as written
+  // A malformed `cfg_attr` (which then expands to nothing), or a malformed
+  // `cfg` (which keeps what it stands on, its predicate listed in `cfg`).
+  std::vector<CfgError> errors;
+};
 
-// The predicate of `cfg(...)` when `contents` (inside `#[...]`) is one:
-// its range, else an empty range at `contents.end`.
-TokenRange cfg_predicate(const TokenBuffer& b, TokenRange contents);
+// Expands and evaluates the attribute whose contents are `written`.
+// `unknown`, when given, gets the undecided names it reads, those under a
+// `cfg_attr` that is false on an undecided name included: what they guard
+// depends on them once that name is set.
+void configure_attr(const TokenBuffer& b, TokenRange written,
+                    const CfgConfig& config, ConfiguredAttr& out,
+                    std::vector<CfgUnknown>* unknown);
 
 // The value of a string literal, `"..."` with its escapes or a raw
 // `r#"..."#`; false for any other literal.

@@ -16,6 +16,7 @@
 #include "cli/inputs.h"
 #include "cli/source_scan.h"
 #include "cli/token_layout.h"
+#include "cli/token_queries.h"
 #include "model/emit/render_text.h"
 #include "model/parse/parser.h"
 
@@ -90,15 +91,6 @@ bool fragment_kind(std::string_view w, Frag& f) {
 // Handed to a derive as written, not in an invisible group.
 bool transparent(Frag f) {
   return f == Frag::Ident || f == Frag::Lifetime || f == Frag::Tt;
-}
-
-std::string_view text(const TokenBuffer& b, TokenIndex i) {
-  wl::StrView t = b.text_of(i);
-  return std::string_view(t.data(), t.size());
-}
-
-bool is_punct(const TokenBuffer& b, TokenIndex i, TokenIndex end, char c) {
-  return i < end && b[i].kind == TokenKind::Punct && b.punct_char(i) == c;
 }
 
 // The compiler's tokens are whole operators (`=>`, `::`, `..=`) and whole
@@ -233,8 +225,7 @@ class MatcherBuilder {
           continue;
         }
         if (b_[n].kind == TokenKind::Ident && text(b_, n) != "crate") {
-          std::string name(text(b_, n));
-          if (name.substr(0, 2) == "r#") name = name.substr(2);
+          std::string name(bare(text(b_, n)));
           if (!is_punct(b_, n + 1, end, ':') || n + 2 >= end ||
               b_[n + 2].kind != TokenKind::Ident)
             return fail("missing fragment specifier for `$" + name + "`");
@@ -867,8 +858,7 @@ class Transcriber {
   SpanIndex span(SpanIndex s) const { return same_file_ ? s : use_span_; }
 
   int var_of(TokenIndex n) const {
-    std::string_view name = text(db_, n);
-    if (name.substr(0, 2) == "r#") name = name.substr(2);
+    std::string_view name = bare(text(db_, n));
     for (size_t k = 0; k < m_.names.size(); ++k)
       if (m_.names[k] == name) return static_cast<int>(k);
     return -1;
@@ -1083,10 +1073,16 @@ std::string macro_expanded_source(const ScannedFile& file) {
   std::unordered_map<uint32_t, size_t> use_at;  // first token -> use
   for (size_t k = 0; k < file.macro_uses.size(); ++k)
     use_at.emplace(file.macro_uses[k].use.begin.value, k);
-  // Each frame walks one range; a use's made range is walked in its place.
+  std::unordered_map<uint32_t, size_t> edit_at;  // first token -> edit
+  for (size_t k = 0; k < file.configured.size(); ++k)
+    edit_at.emplace(file.configured[k].begin.value, k);
+  // Each frame walks one range; a use's made range is walked in its place,
+  // and so is each attribute an edit leaves, inside a `#[...]` of its own.
   struct Frame {
     TokenIndex pos, end;
     std::vector<std::pair<TokenIndex, TokenIndex>> open;  // (source, copy)
+    bool attribute = false;
+    TokenIndex bracket = kNone;  // the copy's `[...]`, once opened
   };
   TokenBuffer out;
   // The file's own tokens end where the first range a use made begins.
@@ -1096,12 +1092,26 @@ std::string macro_expanded_source(const ScannedFile& file) {
   std::vector<Frame> frames{Frame{top.begin, top.end, {}}};
   while (!frames.empty()) {
     Frame& f = frames.back();
+    if (f.attribute && f.bracket == kNone) {
+      out.add_punct('#', Spacing::Alone, kCallSite);
+      f.bracket = out.open_group(Delimiter::Bracket, kCallSite);
+    }
     while (!f.open.empty() && f.pos >= b[f.open.back().first].end) {
       out.close_group(f.open.back().second, kCallSite);
       f.open.pop_back();
     }
     if (f.pos >= f.end) {
+      if (f.attribute) out.close_group(f.bracket, kCallSite);
       frames.pop_back();
+      continue;
+    }
+    auto e = edit_at.find(f.pos.value);
+    if (e != edit_at.end()) {
+      const BodyEdit& edit = file.configured[e->second];
+      f.pos = edit.end;
+      for (size_t k = edit.attrs.size(); k-- > 0;)
+        frames.push_back(
+            Frame{edit.attrs[k].begin, edit.attrs[k].end, {}, true, kNone});
       continue;
     }
     auto u = use_at.find(f.pos.value);

@@ -17,6 +17,7 @@
 #include <set>
 
 #include "cli/token_layout.h"
+#include "cli/token_queries.h"
 #include "model/parse/parser.h"
 
 namespace wl {
@@ -27,39 +28,6 @@ const char* derive_name(Derive d) {
 }
 
 namespace {
-
-bool is_punct(const TokenBuffer& b, TokenIndex i, TokenIndex end, char c) {
-  return i < end && b[i].kind == TokenKind::Punct && b.punct_char(i) == c;
-}
-bool is_ident(const TokenBuffer& b, TokenIndex i, TokenIndex end,
-              std::string_view w) {
-  return i < end && b[i].kind == TokenKind::Ident &&
-         wl::StrView(w) == b.text_of(i);
-}
-bool is_any_ident(const TokenBuffer& b, TokenIndex i, TokenIndex end) {
-  return i < end && b[i].kind == TokenKind::Ident;
-}
-bool is_group(const TokenBuffer& b, TokenIndex i, TokenIndex end, Delimiter d) {
-  return i < end && b[i].kind == TokenKind::Group && b[i].delim == d;
-}
-bool is_any_group(const TokenBuffer& b, TokenIndex i, TokenIndex end) {
-  return i < end && b[i].kind == TokenKind::Group;
-}
-// `::` at `i`: a joint `:` then a `:`.
-bool is_path_sep(const TokenBuffer& b, TokenIndex i, TokenIndex end) {
-  return is_punct(b, i, end, ':') && b[i].spacing == Spacing::Joint &&
-         is_punct(b, i + 1, end, ':');
-}
-
-std::string_view text(const TokenBuffer& b, TokenIndex i) {
-  wl::StrView t = b.text_of(i);
-  return std::string_view(t.data(), t.size());
-}
-
-// An identifier without its `r#`.
-std::string_view bare(std::string_view ident) {
-  return ident.substr(0, 2) == "r#" ? ident.substr(2) : ident;
-}
 
 // A word that cannot name a macro: `if !(a) {}` is no invocation.
 bool cannot_name_macro(std::string_view w) {
@@ -275,7 +243,9 @@ struct ItemFacts {
   TokenIndex body = kNone;  // a module's brace group
   std::vector<std::string> cfg;
   std::string path_attr;
-  bool gone = false;  // under a false `cfg`: the compiler never sees it
+  bool gone = false;         // under a false `cfg`: the compiler never sees it
+  TokenIndex first = kNone;  // its first attribute or word
+  std::vector<BodyEdit> attr_edits;    // its attributes, configured
   std::vector<std::string> undecided;  // cfg names read the build may set
   bool macro_use = false;     // `#[macro_use]`: a module's macros outlive it
   bool macro_export = false;  // `#[macro_export]` on a `macro_rules!`
@@ -458,37 +428,21 @@ class Scanner {
   // `it.attrs`; a `cfg` among them read into `facts`.
   void outer_attr(TokenIndex hash, ScannedItem& it, ItemFacts& facts,
                   std::vector<CfgUnknown>& unknown) {
-    TokenRange written = attr_contents(b_, hash);
-    std::vector<TokenRange> now;
-    CfgError err;
-    if (!expand_cfg_attr(b_, written, config_, now, err, &unknown)) {
-      cfg_problem(hash, err);  // it expands to nothing, as for the compiler
-      return;
-    }
-    bool expanded = now.size() != 1 || now[0].begin != written.begin;
-    std::string pred;
-    if (expanded) {  // the outer `cfg_attr`'s predicate, for the reports
-      TokenIndex g = attr_list(b_, written, "cfg_attr"), q = g + 1;
-      while (q < b_[g].end && !is_punct(b_, q, b_[g].end, ',')) q = b_.next(q);
-      pred = one_line(b_, g + 1, q);
-    }
-    for (TokenRange r : now) {
+    ConfiguredAttr now;
+    configure_attr(b_, attr_contents(b_, hash), config_, now, &unknown);
+    for (const CfgError& err : now.errors) cfg_problem(hash, err);
+    facts.gone |= now.removes;
+    facts.cfg.insert(facts.cfg.end(), now.cfg.begin(), now.cfg.end());
+    if (now.expanded || now.remaining.size() != now.attrs.size())
+      facts.attr_edits.push_back(
+          BodyEdit{hash, b_.next(hash + 1), false, now.remaining});
+    for (size_t k = 0; k < now.attrs.size(); ++k) {
+      TokenRange r = now.attrs[k];
       size_t a = it.attrs.size();
-      it.attrs.push_back(ItemAttr{hash, r, expanded});
+      it.attrs.push_back(ItemAttr{hash, r, now.expanded});
       TokenIndex list;
-      TokenRange cfg = cfg_predicate(b_, r);
       if ((list = derive_list(b_, r)) != kNone) {
-        derives_in(list, a, pred, it);
-      } else if (!cfg.empty()) {
-        bool value = false;
-        if (!eval_cfg(b_, cfg.begin, cfg.end, config_, value, err, &unknown)) {
-          cfg_problem(hash, err);  // the item is kept, as by the compiler
-          facts.cfg.push_back(one_line(b_, cfg.begin, cfg.end));
-        } else if (!value) {
-          facts.gone = true;
-        } else {
-          facts.cfg.push_back(one_line(b_, cfg.begin, cfg.end));
-        }
+        derives_in(list, a, now.conditions[k], it);
       } else if ((list = path_attr(b_, r)) != kNone) {
         facts.path_attr = string_value(text(b_, list));
       } else if (attr_word(b_, r, "macro_use")) {
@@ -735,6 +689,7 @@ class Scanner {
   void item(TokenIndex p, TokenIndex end, bool in_tokens, ScannedItem& it,
             ItemFacts& facts) {
     std::vector<CfgUnknown> unknown;
+    facts.first = p;
     Level& lv = stack_.back();
     if (!lv.carried_attrs.empty()) {  // the fragment's item: first in it
       it.attrs = std::move(lv.carried_attrs);
@@ -862,8 +817,9 @@ class Scanner {
   // Records a derived item, or a derive on something that is not a type,
   // which the expansion reports as the compiler does.
   void record(ScannedItem& it, const ItemFacts& facts) {
-    if (it.derives.empty()) return;
+    // Every type's body, for the form that shows the file as configured.
     if (it.is_type) strip_body(it);
+    if (it.derives.empty()) return;
     it.module = module_path();
     it.made = made_here();
     it.cfg = cfg_;
@@ -940,41 +896,35 @@ class Scanner {
   bool element(BodyWalk& w, const AttributeList& attrs, TokenIndex end,
                const std::string& what) {
     if (attrs.empty()) return true;
-    std::vector<BodyEdit> edits;
+    std::vector<BodyEdit> edits, shown;
     std::vector<CfgUnknown> unknown;
     bool gone = false;
+    bool audited = !w.it.derives.empty();  // else read only to be shown
     for (NodeIndex a : attrs) {
       TokenIndex hash = in_file(w, w.ast[a].first);
-      TokenRange written = attr_contents(b_, hash);
-      std::vector<TokenRange> now;
-      CfgError err;
-      if (!expand_cfg_attr(b_, written, config_, now, err, &unknown)) {
-        cfg_problem(hash, err);
-        now.clear();
-      }
-      for (size_t k = 0; k < now.size(); ++k) {
-        TokenRange cfg = cfg_predicate(b_, now[k]);
-        bool value = true;
-        if (!cfg.empty() &&
-            !eval_cfg(b_, cfg.begin, cfg.end, config_, value, err, &unknown)) {
-          cfg_problem(hash, err);
-          value = true;  // kept, as by the compiler
-        }
-        gone |= !value;
-      }
-      if (now.size() != 1 || now[0].begin != written.begin) {
-        edits.push_back(
-            BodyEdit{hash, b_.next(hash + 1), false, std::move(now)});
-      }
+      ConfiguredAttr now;
+      configure_attr(b_, attr_contents(b_, hash), config_, now, &unknown);
+      if (audited)
+        for (const CfgError& err : now.errors) cfg_problem(hash, err);
+      gone |= now.removes;
+      TokenIndex after = b_.next(hash + 1);
+      if (now.expanded || now.remaining.size() != now.attrs.size())
+        shown.push_back(BodyEdit{hash, after, false, now.remaining});
+      if (now.expanded)
+        edits.push_back(BodyEdit{hash, after, false, std::move(now.attrs)});
     }
-    for (const CfgUnknown& u : unknown)
-      f_.unknown_cfg.push_back(UnknownCfgUse{u.at, u.name, what});
+    if (audited)
+      for (const CfgUnknown& u : unknown)
+        f_.unknown_cfg.push_back(UnknownCfgUse{u.at, u.name, what});
     if (gone) {
-      w.it.edits.push_back(BodyEdit{
-          in_file(w, w.ast[attrs[0]].first), in_file(w, end), true, {}});
+      BodyEdit removed{
+          in_file(w, w.ast[attrs[0]].first), in_file(w, end), true, {}};
+      f_.configured.push_back(removed);
+      w.it.edits.push_back(removed);
       return false;
     }
     for (BodyEdit& e : edits) w.it.edits.push_back(std::move(e));
+    for (BodyEdit& e : shown) f_.configured.push_back(std::move(e));
     return true;
   }
 
@@ -1043,7 +993,11 @@ class Scanner {
   // Then what follows the item: a module's or other item's contents are
   // entered. Returns where the level goes on.
   TokenIndex after_item(ScannedItem& it, ItemFacts& facts, bool in_tokens) {
-    if (facts.gone) return facts.stop;  // the compiler never sees it
+    if (facts.gone) {  // the compiler never sees it
+      f_.configured.push_back(BodyEdit{facts.first, facts.stop, true, {}});
+      return facts.stop;
+    }
+    for (BodyEdit& e : facts.attr_edits) f_.configured.push_back(std::move(e));
     switch (facts.kind) {
       case ItemKind::Type:
         record(it, facts);

@@ -174,6 +174,12 @@ struct ScannedFile {
   std::vector<IncludeDecl> includes;
   std::vector<UnknownCfgUse> unknown_cfg;
   std::vector<CfgProblem> cfg_problems;
+  // What the configuration changes in the file's tokens and in those its
+  // uses made, for the form that shows them: items under a false `cfg`
+  // removed, attributes with `cfg_attr` expanded and `cfg` read and
+  // dropped, and the fields and variants of every type as for a derive.
+  // In no order; none overlaps another.
+  std::vector<BodyEdit> configured;
   bool lexed = false;
   SourcePos lex_error{1, 0};
 };

@@ -197,7 +197,9 @@ check_equal "version" "$(cargo wipelet --version 2>&1)" "cargo-wipelet $version"
 # `extra` on; the program prints which fields its derives wiped. For each
 # configuration the report must list exactly those fields, each with that
 # status, and the drop option where the program wiped on drop. The build
-# script sets `fast_path`: passed with --cfg, and listed as unset without.
+# script sets `fast_path` and `wide_keys`: passed with --cfg, and listed as
+# unset without, `wide_keys` too where a `cfg_attr` false on `fast_path`
+# guards it.
 
 # Built from a copy, so that no lockfile is left in the tree; the copy
 # names the derive and the runtime by their place in the repository.
@@ -255,8 +257,9 @@ print(" ".join(sorted({u["name"] + "@" + u["guarding"] for u in r["unset_cfg"]})
       [n["derive"] for n in r["not_expanded"]],
       [f["name"] for t in r["types"] if t["name"] == "Keys" for f in t["fields"]][-2:])'
 }
-check_equal "build script unseen" "$(summary)" "fast_path@code in main fast_path@field Keys.fast ['include!'] ['skipped_base_only', 'plain']"
-check_equal "build script cfg given" "$(summary --cfg fast_path)" " ['include!'] ['fast', 'plain']"
+check_equal "build script unseen" "$(summary)" "fast_path@code in main fast_path@field Keys.fast fast_path@field Keys.skipped_by_script wide_keys@field Keys.skipped_by_script ['include!'] ['skipped_by_script', 'plain']"
+check_equal "build script cfg given" "$(summary --cfg fast_path)" "wide_keys@field Keys.skipped_by_script ['include!'] ['fast', 'plain']"
+check_equal "build script cfgs given" "$(summary --cfg fast_path --cfg wide_keys)" " ['include!'] ['fast', 'plain']"
 (cd "$configured" && cargo wipelet report --json --build-scripts >"$tmp/scripts.json" 2>/dev/null)
 out=$(cd "$configured" && cargo wipelet report --check "$tmp/scripts.json" 2>&1)
 check_equal "baseline with build scripts" "$?:$out" "1:cargo-wipelet: the baseline $tmp/scripts.json: not comparable: it was written under another configuration: build scripts run (here not: --build-scripts)"

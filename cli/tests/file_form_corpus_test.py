@@ -37,8 +37,12 @@ def main():
     # configuration, which the batch form, given one definition, does not:
     # definitions that use them are the cfg tests' business.
     with lzma.open(corpus, "rt") as f:
-        lines = [line for line in f
-                 if line.strip() and "cfg" not in json.loads(line)["src"]]
+        defined = [line for line in f if line.strip()]
+    lines = [line for line in defined if "cfg" not in json.loads(line)["src"]]
+    if len(lines) < len(defined):
+        print(f"SKIPPED: corpus definitions: {len(defined) - len(lines)} of "
+              f"{len(defined)} use cfg, which the file form evaluates under "
+              "the host's configuration and the batch form does not")
 
     with tempfile.TemporaryDirectory() as tmp:
         jsonl = os.path.join(tmp, "defs.jsonl")

@@ -174,6 +174,14 @@ mod b { later!(NotInScope); }
 #[macro_export] macro_rules! later { ($n:ident) => { struct $n; }; }""",
      "mod a { struct X ; fn f ( ) { struct InFn ; } } struct Y ; mod b { later ! ( NotInScope ) ; }",
      None),
+    # The configuration: what is under a false `cfg` is gone, written or
+    # made, `cfg_attr` is expanded and a `cfg` that holds dropped.
+    ("cfg applied", """
+macro_rules! m { ($i:ident) => { #[cfg(any())] struct Gone; #[cfg_attr(all(), derive(Debug), cfg(all()))] struct $i { #[cfg(any())] a: u8, b: u8 } }; }
+m!(A);
+#[cfg(any())] m!(B);
+#[cfg(any())] mod written { struct C; }
+fn f() { #[cfg(any())] let x = 1; }""", "# [ derive ( Debug ) ] struct A { b : u8 } fn f ( ) { }", None),
     ("other crates' macros are left as they are", """
 fn f() { println!("x"); }
 other::m!(A);""", "fn f ( ) { println ! ( \"x\" ) ; } other : : m ! ( A ) ;", None),

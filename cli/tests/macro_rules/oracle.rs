@@ -135,3 +135,41 @@ mod order {
     shadowed!();
     carried!(Carried);
 }
+
+// The configuration applied to what is written and to what uses make:
+// items, fields, variants and statements under a false `cfg` gone,
+// `cfg_attr` expanded, a `cfg` that holds read and dropped.
+mod configured {
+    macro_rules! with_cfg {
+        ($i:ident) => {
+            #[cfg(any())]
+            struct Gone;
+            #[cfg_attr(all(), cfg_attr(all(), allow(unused)), cfg(all()))]
+            struct $i {
+                #[cfg(any())]
+                a: u8,
+                #[cfg_attr(any(), allow(unused))]
+                b: u8,
+            }
+        };
+    }
+    with_cfg!(Kept);
+    #[cfg(any())]
+    with_cfg!(Never);
+    #[cfg(not(any()))]
+    enum Written {
+        #[cfg(any())]
+        Gone(u8),
+        Kept {
+            #[cfg(any())]
+            a: u8,
+            b: u8,
+        },
+    }
+    fn body() -> u8 {
+        #[cfg(any())]
+        let x = 1;
+        let x = 2;
+        x
+    }
+}

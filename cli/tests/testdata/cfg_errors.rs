@@ -18,3 +18,9 @@ pub struct TwoInNot(u8);
 
 #[cfg_attr(any::x, derive(Wipelet))]
 pub struct PathKey(u8);
+
+#[derive(Wipelet)]
+pub struct TwoInOne {
+    #[cfg_attr(all(), cfg(first(x)), cfg(second(y)))]
+    c: u8,
+}

@@ -12,6 +12,8 @@ pub struct Fields {
     kept: u8,
     #[cfg_attr(debug_assertions, cfg_attr(not(any()), wipelet(skip)))]
     nested: u8,
+    #[cfg_attr(feature = "a", cfg_attr(feature = "b", wipelet(skip)))]
+    nested_unset: u8,
     #[cfg_attr(any(), wipelet(skip))]
     wiped: u8,
     #[cfg(all(unix, not(windows)))]
@@ -38,6 +40,11 @@ pub enum Variants {
 
 #[cfg_attr(all(), derive(Wipelet), wipelet(drop))]
 pub struct DropViaCfgAttr {
+    key: [u8; 8],
+}
+
+#[cfg_attr(unix, cfg_attr(not(windows), derive(Wipelet)))]
+pub struct NestedDerive {
     key: [u8; 8],
 }
 

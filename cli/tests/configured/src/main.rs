@@ -20,6 +20,8 @@ struct Keys {
     skipped_with_extra: u32,
     #[cfg_attr(feature = "base", cfg_attr(not(feature = "extra"), wipelet(skip)))]
     skipped_base_only: u32,
+    #[cfg_attr(fast_path, cfg_attr(wide_keys, wipelet(skip)))]
+    skipped_by_script: u32,
     #[cfg(fast_path)]
     fast: u8,
     plain: u64,
@@ -72,6 +74,7 @@ fn main() {
         twin: 1,
         skipped_with_extra: 1,
         skipped_base_only: 1,
+        skipped_by_script: 1,
         #[cfg(fast_path)]
         fast: 1,
         plain: 1,
@@ -81,6 +84,7 @@ fn main() {
     show("Keys.twin", k.twin == 0);
     show("Keys.skipped_with_extra", k.skipped_with_extra == 0);
     show("Keys.skipped_base_only", k.skipped_base_only == 0);
+    show("Keys.skipped_by_script", k.skipped_by_script == 0);
     #[cfg(fast_path)]
     show("Keys.fast", k.fast == 0);
     show("Keys.plain", k.plain == 0);
