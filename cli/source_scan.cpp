@@ -827,9 +827,9 @@ class Scanner {
     f_.items.push_back(std::move(it));
   }
 
-  // The edits the configuration makes to the fields and variants of a type:
-  // read from its model, so each element's extent is the grammar's. A body
-  // without `cfg` or `cfg_attr` is left alone unparsed.
+  // The edits the configuration makes to the generic parameters, fields and
+  // variants of a type: read from its model, so each element's extent is the
+  // grammar's. A type without `cfg` or `cfg_attr` is left alone unparsed.
   void strip_body(ScannedItem& it) {
     bool conditional = false;
     for (TokenIndex i = it.rest.begin; i < it.rest.end && !conditional; ++i)
@@ -845,6 +845,7 @@ class Scanner {
     // A body that does not parse is the derive's error to report.
     if (!parse_item_input(ast, ast.input, input, err)) return;
     BodyWalk w{ast, it, it.rest.begin.value, item_name(it)};
+    generic_params(w, input.generics);
     if (input.body.kind == BodyKind::Enum) {
       for (const VariantDef& v : input.body.variants) {
         TokenIndex end = v.sep != kNone            ? v.sep + 1
@@ -877,6 +878,22 @@ class Scanner {
     return TokenIndex(t.value + w.offset);
   }
 
+  // The compiler strips a parameter under a false `cfg` before the derive
+  // reads the generics, so its bounds and impl header never name it.
+  void generic_params(BodyWalk& w, const GenericsDef& g) {
+    for (const GenericParamDef& p : g.params) {
+      // The last one, with no comma, ends at the `>`.
+      TokenIndex end = p.sep != kNone ? p.sep + 1 : g.gt;
+      std::string name =
+          p.kind == GenericParamKind::Lifetime
+              ? one_line(b_, in_file(w, w.ast[p.lifetime].first),
+                         in_file(w, w.ast[p.lifetime].end))
+              : std::string(p.kind == GenericParamKind::Const ? "const " : "") +
+                    std::string(w.ast.buf.text_of(p.ident));
+      element(w, p.attrs, end, "parameter " + w.type + "<" + name + ">");
+    }
+  }
+
   void body_fields(BodyWalk& w, const FieldSet& set, const std::string& owner) {
     uint32_t n = 0;
     for (const FieldDef& f : field_list(set)) {
@@ -896,7 +913,7 @@ class Scanner {
   bool element(BodyWalk& w, const AttributeList& attrs, TokenIndex end,
                const std::string& what) {
     if (attrs.empty()) return true;
-    std::vector<BodyEdit> edits, shown;
+    std::vector<BodyEdit> edits;
     std::vector<CfgUnknown> unknown;
     bool gone = false;
     bool audited = !w.it.derives.empty();  // else read only to be shown
@@ -907,11 +924,11 @@ class Scanner {
       if (audited)
         for (const CfgError& err : now.errors) cfg_problem(hash, err);
       gone |= now.removes;
-      TokenIndex after = b_.next(hash + 1);
+      // A `cfg` that holds goes too, as from what the compiler builds: a
+      // parameter's attributes reappear in the impl header.
       if (now.expanded || now.remaining.size() != now.attrs.size())
-        shown.push_back(BodyEdit{hash, after, false, now.remaining});
-      if (now.expanded)
-        edits.push_back(BodyEdit{hash, after, false, std::move(now.attrs)});
+        edits.push_back(
+            BodyEdit{hash, b_.next(hash + 1), false, std::move(now.remaining)});
     }
     if (audited)
       for (const CfgUnknown& u : unknown)
@@ -923,8 +940,8 @@ class Scanner {
       w.it.edits.push_back(removed);
       return false;
     }
+    for (const BodyEdit& e : edits) f_.configured.push_back(e);
     for (BodyEdit& e : edits) w.it.edits.push_back(std::move(e));
-    for (BodyEdit& e : shown) f_.configured.push_back(std::move(e));
     return true;
   }
 

@@ -196,10 +196,11 @@ check_equal "version" "$(cargo wipelet --version 2>&1)" "cargo-wipelet $version"
 # cli/tests/configured is built and run with its default features and with
 # `extra` on; the program prints which fields its derives wiped. For each
 # configuration the report must list exactly those fields, each with that
-# status, and the drop option where the program wiped on drop. The build
-# script sets `fast_path` and `wide_keys`: passed with --cfg, and listed as
-# unset without, `wide_keys` too where a `cfg_attr` false on `fast_path`
-# guards it.
+# status, the drop option where the program wiped on drop, and, for a type
+# the program shows the bounds of, the parameters its derive bounds. The
+# build script sets `fast_path` and `wide_keys`: passed with --cfg, and
+# listed as unset without, `wide_keys` too where a `cfg_attr` false on
+# `fast_path` guards it.
 
 # Built from a copy, so that no lockfile is left in the tree; the copy
 # names the derive and the runtime by their place in the repository.
@@ -232,6 +233,9 @@ for t in report["types"]:
     for v in t.get("variants", []):
         for f in v["fields"]:
             said[t["name"] + "::" + v["name"] + "." + f["name"]] = f["status"]
+    if t.get("inferred_bounds"):
+        said[t["name"] + " bounds"] = ",".join(
+            sorted(b.split(":")[0] for b in t["inferred_bounds"]))
     if t["name"] == "Dropped":
         said["Dropped drop"] = "true" if t["options"]["drop"] else "false"
 want = {k: {"wiped": "wiped", "kept": "skipped"}.get(v, v) for k, v in ran.items()}

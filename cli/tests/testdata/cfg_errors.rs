@@ -24,3 +24,6 @@ pub struct TwoInOne {
     #[cfg_attr(all(), cfg(first(x)), cfg(second(y)))]
     c: u8,
 }
+
+#[derive(Wipelet)]
+pub struct BadParam<#[cfg(feature = 3)] 'a, #[cfg(nope(x))] T>(&'a T);

@@ -76,3 +76,24 @@ pub fn body() {
     #[derive(Wipelet)]
     struct InBody(#[cfg_attr(all(), wipelet(skip))] u8);
 }
+
+pub type Alias = u8;
+
+// A parameter under a false `cfg` is gone before the derive reads the
+// generics: `Alias` is then the type above, and needs no bound.
+#[derive(Wipelet)]
+pub struct Params<
+    #[cfg(any())] 'gone,
+    #[cfg(all())] 'kept,
+    #[cfg_attr(unix, cfg(any()))] const N: usize,
+    #[cfg(any())] Alias,
+    #[cfg(feature = "a")] T,
+    #[cfg_attr(all(), allow(unused))] V,
+> {
+    alias: Alias,
+    kept: core::marker::PhantomData<&'kept V>,
+    v: V,
+}
+
+#[derive(WipeletOnDrop)]
+pub struct NoneLeft<#[cfg(any())] T>(u8);

@@ -1,6 +1,8 @@
 //! Every field starts non-zero; after wiping, each one is printed as
 //! `TYPE.FIELD wiped` or `TYPE.FIELD kept`, for the test to hold against
-//! the report of the same configuration.
+//! the report of the same configuration; for a generic type, which of its
+//! parameters its derive bounds, as `TYPE bounds A,B`.
+use std::marker::PhantomData;
 use std::sync::atomic::{AtomicBool, Ordering};
 use wipelet::Wipelet;
 use wipelet_derive::Wipelet;
@@ -44,6 +46,53 @@ enum Slot {
 struct OnlyExtra {
     value: u8,
 }
+
+// Without `extra` the compiler strips `Tag` from the parameters before the
+// derive runs, and `tag` is of the alias: no bound for it.
+#[cfg(not(feature = "extra"))]
+type Tag = u16;
+
+#[derive(Wipelet)]
+struct Tagged<
+    #[cfg_attr(not(feature = "extra"), cfg(any()))] 'a,
+    #[cfg(feature = "extra")] const N: usize,
+    #[cfg(feature = "extra")] Tag,
+    Key,
+> {
+    key: Key,
+    tag: Tag,
+    #[cfg(feature = "extra")]
+    window: [u8; N],
+    #[cfg(feature = "extra")]
+    #[wipelet(skip)]
+    view: &'a u8,
+}
+
+// `Wipelet` is implemented for `T`: picked by method lookup, which takes
+// `Implemented::wipelet_implemented` when its impl applies and falls back to
+// `NotImplemented`'s, one autoref further, when it does not.
+struct Implements<T>(PhantomData<T>);
+trait Implemented {
+    fn wipelet_implemented(&self) -> bool {
+        true
+    }
+}
+impl<T: Wipelet> Implemented for Implements<T> {}
+trait NotImplemented {
+    fn wipelet_implemented(&self) -> bool {
+        false
+    }
+}
+impl<T> NotImplemented for &Implements<T> {}
+macro_rules! implements_wipelet {
+    ($t:ty) => {
+        (&Implements::<$t>(PhantomData)).wipelet_implemented()
+    };
+}
+
+// A type that is not `Wipelet`: the derive bounds a parameter exactly when
+// the type with it there is not `Wipelet` either.
+struct Plain;
 
 include!(concat!(env!("OUT_DIR"), "/generated.rs"));
 
@@ -109,6 +158,42 @@ fn main() {
         o.wipelet();
         show("OnlyExtra.value", o.value == 0);
     }
+
+    let mut bounded = Vec::new();
+    #[cfg(not(feature = "extra"))]
+    {
+        let mut t = Tagged { key: 1u8, tag: 1 };
+        t.wipelet();
+        show("Tagged.key", t.key == 0);
+        show("Tagged.tag", t.tag == 0);
+        assert!(implements_wipelet!(Tagged<u8>));
+        if !implements_wipelet!(Tagged<Plain>) {
+            bounded.push("Key");
+        }
+    }
+    #[cfg(feature = "extra")]
+    {
+        let mut t = Tagged::<'static, 2, u16, u8> {
+            key: 1,
+            tag: 1,
+            window: [1; 2],
+            view: &1,
+        };
+        t.wipelet();
+        show("Tagged.key", t.key == 0);
+        show("Tagged.tag", t.tag == 0);
+        show("Tagged.window", t.window == [0; 2]);
+        show("Tagged.view", *t.view == 0);
+        assert!(implements_wipelet!(Tagged<'static, 2, u16, u8>));
+        if !implements_wipelet!(Tagged<'static, 2, u16, Plain>) {
+            bounded.push("Key");
+        }
+        if !implements_wipelet!(Tagged<'static, 2, Plain, u8>) {
+            bounded.push("Tag");
+        }
+    }
+    bounded.sort_unstable();
+    println!("Tagged bounds {}", bounded.join(","));
 
     let mut g = Generated { id: 1, key: 1 };
     g.wipelet();
