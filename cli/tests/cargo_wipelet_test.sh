@@ -203,10 +203,12 @@ check_equal "version" "$(cargo wipelet --version 2>&1)" "cargo-wipelet $version"
 # `fast_path` guards it.
 
 # Built from a copy, so that no lockfile is left in the tree; the copy
-# names the derive and the runtime by their place in the repository.
+# names the derive, the runtime and the test helper it includes by their
+# place in the repository.
 configured=$tmp/configured
 cp -r "$repo/cli/tests/configured" "$configured"
 sed -i "s#\"\\.\\./\\.\\./\\.\\.#\"$repo#" "$configured/Cargo.toml"
+sed -i "s#\"\\.\\./\\.\\./\\.\\./\\.\\.#\"$repo#" "$configured/src/main.rs"
 compare_run() {
   local name=$1
   shift

@@ -2,7 +2,6 @@
 //! `TYPE.FIELD wiped` or `TYPE.FIELD kept`, for the test to hold against
 //! the report of the same configuration; for a generic type, which of its
 //! parameters its derive bounds, as `TYPE bounds A,B`.
-use std::marker::PhantomData;
 use std::sync::atomic::{AtomicBool, Ordering};
 use wipelet::Wipelet;
 use wipelet_derive::Wipelet;
@@ -68,31 +67,9 @@ struct Tagged<
     view: &'a u8,
 }
 
-// `Wipelet` is implemented for `T`: picked by method lookup, which takes
-// `Implemented::wipelet_implemented` when its impl applies and falls back to
-// `NotImplemented`'s, one autoref further, when it does not.
-struct Implements<T>(PhantomData<T>);
-trait Implemented {
-    fn wipelet_implemented(&self) -> bool {
-        true
-    }
-}
-impl<T: Wipelet> Implemented for Implements<T> {}
-trait NotImplemented {
-    fn wipelet_implemented(&self) -> bool {
-        false
-    }
-}
-impl<T> NotImplemented for &Implements<T> {}
-macro_rules! implements_wipelet {
-    ($t:ty) => {
-        (&Implements::<$t>(PhantomData)).wipelet_implemented()
-    };
-}
-
-// A type that is not `Wipelet`: the derive bounds a parameter exactly when
-// the type with it there is not `Wipelet` either.
-struct Plain;
+// `is_wipelet!(T)` and `NotWipelet`: the derive bounds a parameter exactly
+// when the type with `NotWipelet` there is not `Wipelet`.
+include!("../../../../tests/common/is_wipelet.rs");
 
 include!(concat!(env!("OUT_DIR"), "/generated.rs"));
 
@@ -166,8 +143,8 @@ fn main() {
         t.wipelet();
         show("Tagged.key", t.key == 0);
         show("Tagged.tag", t.tag == 0);
-        assert!(implements_wipelet!(Tagged<u8>));
-        if !implements_wipelet!(Tagged<Plain>) {
+        assert!(is_wipelet!(Tagged<u8>));
+        if !is_wipelet!(Tagged<NotWipelet>) {
             bounded.push("Key");
         }
     }
@@ -184,11 +161,11 @@ fn main() {
         show("Tagged.tag", t.tag == 0);
         show("Tagged.window", t.window == [0; 2]);
         show("Tagged.view", *t.view == 0);
-        assert!(implements_wipelet!(Tagged<'static, 2, u16, u8>));
-        if !implements_wipelet!(Tagged<'static, 2, u16, Plain>) {
+        assert!(is_wipelet!(Tagged<'static, 2, u16, u8>));
+        if !is_wipelet!(Tagged<'static, 2, u16, NotWipelet>) {
             bounded.push("Key");
         }
-        if !implements_wipelet!(Tagged<'static, 2, Plain, u8>) {
+        if !is_wipelet!(Tagged<'static, 2, NotWipelet, u8>) {
             bounded.push("Tag");
         }
     }
