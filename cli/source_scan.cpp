@@ -924,8 +924,8 @@ class Scanner {
       if (audited)
         for (const CfgError& err : now.errors) cfg_problem(hash, err);
       gone |= now.removes;
-      // A `cfg` that holds goes too, as from what the compiler builds: a
-      // parameter's attributes reappear in the impl header.
+      // A `cfg` that holds is dropped, as the compiler drops it from what it
+      // builds: a parameter's attributes reappear in the impl header.
       if (now.expanded || now.remaining.size() != now.attrs.size())
         edits.push_back(
             BodyEdit{hash, b_.next(hash + 1), false, std::move(now.remaining)});
