@@ -498,6 +498,25 @@ class Scanner {
     }
   }
 
+  // Evaluates the inner attribute at `hash` when it is `cfg` or a
+  // `cfg_attr` that holds one (others, `#![cfg_attr(docsrs, ...)]` among
+  // them, change no status); true when it removes its module or file. A
+  // `cfg` that holds stays active for the rest of the level.
+  bool inner_attr(TokenIndex hash, ItemFacts& facts,
+                  std::vector<CfgUnknown>& unknown) {
+    TokenRange contents{hash + 3, b_[hash + 2].end};
+    bool names_cfg = false;
+    for (TokenIndex i = contents.begin; i < contents.end; ++i)
+      names_cfg |= b_[i].kind == TokenKind::Ident && text(b_, i) == "cfg";
+    if (!names_cfg) return false;
+    ConfiguredAttr now;
+    configure_attr(b_, contents, config_, now, &unknown);
+    for (const CfgError& err : now.errors) cfg_problem(hash, err);
+    cfg_.insert(cfg_.end(), now.cfg.begin(), now.cfg.end());
+    if (now.removes) facts.gone = true;
+    return now.removes;
+  }
+
   // A word before a function's `fn` (or an impl's `impl`): `unsafe`,
   // `async`, `default`, `safe`, and `const` when a function follows; a
   // `const` item starts with `const NAME:` instead.
@@ -748,7 +767,15 @@ class Scanner {
         p = b_.next(p + 1);
       } else if (is_punct(b_, p + 1, end, '!') &&
                  is_group(b_, p + 2, end, Delimiter::Bracket)) {
-        p = b_.next(p + 2);  // an inner attribute of the module
+        // An inner attribute of the module or file: a false `cfg` there
+        // removes all that follows in it.
+        if (inner_attr(p, facts, unknown)) {
+          facts.stop = end;
+          it.rest = TokenRange{end, end};
+          note_unknown(unknown, it, facts, in_tokens);
+          return;
+        }
+        p = b_.next(p + 2);
       } else {
         break;
       }

@@ -32,3 +32,19 @@ pub fn among_values() -> u8 {
     struct AfterValues(u8);
     p.a + v[0] + m
 }
+
+// An inner `cfg` removes its module, as an outer one does.
+pub mod inner_false {
+    #![cfg(any())]
+    use wipelet_derive::Wipelet;
+    #[derive(Wipelet)]
+    pub struct NeverBuilt(u8);
+}
+
+pub mod inner_true {
+    #![cfg(not(any()))]
+    #![cfg_attr(any(), allow(unused))]
+    use wipelet_derive::Wipelet;
+    #[derive(Wipelet)]
+    pub struct Built(u8);
+}
