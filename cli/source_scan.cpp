@@ -132,6 +132,48 @@ TokenIndex to_end(const TokenBuffer& b, TokenIndex p, TokenIndex end,
   return end;
 }
 
+// Past the end of a list element from `p` (an argument, a parameter, a
+// field value, an array element, a match arm): its `,` or `;` outside
+// angle brackets, or the block of an arm (`=> { ... }`); else `end`.
+TokenIndex element_end(const TokenBuffer& b, TokenIndex p, TokenIndex end) {
+  int angle = 0;
+  TokenIndex prev = kNone;
+  for (; p < end; prev = p, p = b.next(p)) {
+    const Token& t = b[p];
+    if (t.kind == TokenKind::Punct) {
+      char c = b.punct_char(p);
+      bool after_joint = prev != kNone && b[prev].kind == TokenKind::Punct &&
+                         b[prev].spacing == Spacing::Joint;
+      char pc = after_joint ? b.punct_char(prev) : 0;
+      if (angle == 0 && (c == ';' || c == ',')) return p + 1;
+      if (c == '<') {
+        ++angle;
+      } else if (c == '>' && pc != '-' && pc != '=' && angle > 0) {
+        --angle;
+      }
+    } else if (t.kind == TokenKind::Group && t.delim == Delimiter::Brace &&
+               prev != kNone && b[prev].kind == TokenKind::Punct &&
+               b.punct_char(prev) == '>' && prev.value > 0 &&
+               b[prev - 1].kind == TokenKind::Punct &&
+               b.punct_char(prev - 1) == '=' &&
+               b[prev - 1].spacing == Spacing::Joint) {
+      return is_punct(b, t.end, end, ',') ? t.end + 1 : t.end;
+    }
+  }
+  return end;
+}
+
+// Words that begin an item, which ends as `to_end` finds.
+bool starts_item_word(std::string_view w) {
+  static const char* const kWords[] = {
+      "fn",     "const",       "static", "use",  "type",    "impl",   "trait",
+      "struct", "enum",        "union",  "mod",  "extern",  "unsafe", "async",
+      "pub",    "macro_rules", "macro",  "auto", "default", "safe",   "crate"};
+  for (const char* k : kWords)
+    if (w == k) return true;
+  return false;
+}
+
 // Appends copies of the sibling trees [begin, end) of `from` to `to`.
 void copy_trees(const TokenBuffer& from, TokenIndex begin, TokenIndex end,
                 TokenBuffer& to) {
@@ -345,6 +387,9 @@ class Scanner {
     // rules, which are its item's (and the derives among them).
     std::vector<ItemAttr> carried_attrs = {};
     std::vector<DeriveUse> carried_derives = {};
+    // Among tokens: the ends of the groups the walk is inside, innermost
+    // last, so that what an attribute covers ends with its group.
+    std::vector<TokenIndex> open = {};
   };
   ScannedFile& f_;
   const TokenBuffer& b_;
@@ -451,6 +496,25 @@ class Scanner {
         facts.macro_export = true;
       }
     }
+  }
+
+  // Evaluates the inner attribute at `hash` when it is `cfg` or a
+  // `cfg_attr` that holds one (others, `#![cfg_attr(docsrs, ...)]` among
+  // them, change no status); true when it removes its module or file. A
+  // `cfg` that holds stays active for the rest of the level.
+  bool inner_attr(TokenIndex hash, ItemFacts& facts,
+                  std::vector<CfgUnknown>& unknown) {
+    TokenRange contents{hash + 3, b_[hash + 2].end};
+    bool names_cfg = false;
+    for (TokenIndex i = contents.begin; i < contents.end; ++i)
+      names_cfg |= b_[i].kind == TokenKind::Ident && text(b_, i) == "cfg";
+    if (!names_cfg) return false;
+    ConfiguredAttr now;
+    configure_attr(b_, contents, config_, now, &unknown);
+    for (const CfgError& err : now.errors) cfg_problem(hash, err);
+    cfg_.insert(cfg_.end(), now.cfg.begin(), now.cfg.end());
+    if (now.removes) facts.gone = true;
+    return now.removes;
   }
 
   // A word before a function's `fn` (or an impl's `impl`): `unsafe`,
@@ -703,7 +767,15 @@ class Scanner {
         p = b_.next(p + 1);
       } else if (is_punct(b_, p + 1, end, '!') &&
                  is_group(b_, p + 2, end, Delimiter::Bracket)) {
-        p = b_.next(p + 2);  // an inner attribute of the module
+        // An inner attribute of the module or file: a false `cfg` there
+        // removes all that follows in it.
+        if (inner_attr(p, facts, unknown)) {
+          facts.stop = end;
+          it.rest = TokenRange{end, end};
+          note_unknown(unknown, it, facts, in_tokens);
+          return;
+        }
+        p = b_.next(p + 2);
       } else {
         break;
       }
@@ -1074,12 +1146,29 @@ class Scanner {
     after_item(it, facts, false);
   }
 
+  // Where a thing among tokens that a false `cfg` removes ends: an item as
+  // `item` found, a `let` at its `;`, anything else (an argument, a
+  // parameter, a field value, an element, an arm) at the end of its list
+  // element, all within `end`, its group's.
+  TokenIndex gone_end(const ScannedItem& it, const ItemFacts& facts,
+                      TokenIndex end) const {
+    if (it.keyword == kNone) return facts.stop;
+    std::string_view word = text(b_, it.keyword);
+    if (b_[it.keyword].kind == TokenKind::Ident && starts_item_word(word))
+      return facts.stop;
+    if (word == "let") return to_end(b_, it.keyword, end, false);
+    return element_end(b_, it.keyword, end);
+  }
+
   // The tokens of a function, impl, trait or other item, one at a time,
   // groups entered: an item starts at an outer attribute, at `mod`, or at a
   // macro's `!`.
   void token_step() {
     Level& lv = stack_.back();
-    TokenIndex p = lv.pos, end = lv.end;
+    TokenIndex p = lv.pos;
+    while (!lv.open.empty() && lv.open.back() <= p) lv.open.pop_back();
+    // What starts here ends within the innermost group around it.
+    TokenIndex end = lv.open.empty() ? lv.end : lv.open.back();
     bool starts_item =
         (is_punct(b_, p, end, '#') &&
          is_group(b_, p + 1, end, Delimiter::Bracket)) ||
@@ -1100,6 +1189,7 @@ class Scanner {
       return;
     }
     if (!starts_item) {
+      if (b_[p].kind == TokenKind::Group) lv.open.push_back(b_[p].end);
       lv.pos = p + 1;
       return;
     }
@@ -1107,6 +1197,8 @@ class Scanner {
     ItemFacts facts;
     item(p, end, true, it, facts);
     if (facts.kind == ItemKind::Other && it.rest.begin == p) facts.stop = p + 1;
+    if (facts.gone && facts.kind == ItemKind::Other)
+      facts.stop = gone_end(it, facts, end);
     // `after_item` may enter a level, which moves `lv`: the walk goes on at
     // the place it returns, in this level.
     size_t level = stack_.size() - 1;

@@ -173,3 +173,27 @@ mod configured {
         x
     }
 }
+
+mod configured_lists {
+    pub struct Pair {
+        pub a: u8,
+        pub b: u8,
+    }
+    pub fn values(x: u8, #[cfg(any())] gone: u8, y: u8) -> u8 {
+        let p = Pair { #[cfg(any())] a: 1, b: 2, a: 3 };
+        let v = [#[cfg(any())] 1, 2];
+        let t = (#[cfg(any())] 1, 2, 3);
+        let m = match Some(p.b) {
+            #[cfg(any())]
+            Some(0) => { 0 }
+            Some(n) => n,
+            None => 0,
+        };
+        #[cfg(any())]
+        let q = Pair { a: 1, b: 2 };
+        x + y + p.a + v[0] + t.0 + m + one(#[cfg(any())] 1, 2)
+    }
+    pub fn one(a: u8) -> u8 {
+        a
+    }
+}
