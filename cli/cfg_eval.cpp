@@ -8,6 +8,7 @@
 #include "cli/token_layout.h"
 #include "cli/token_queries.h"
 #include "model/lex/lexer.h"
+#include "model/lex/literal.h"
 
 namespace wl {
 namespace cli {

@@ -2,6 +2,7 @@
 
 #include "base/abort.h"
 #include "model/lex/lexer.h"
+#include "model/lex/literal.h"
 #include "model/parse/parser.h"
 
 namespace wl {

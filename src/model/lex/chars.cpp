@@ -1,8 +1,6 @@
 // UTF-8 and the character classes of Rust source text.
 #include "model/lex/chars.h"
 
-#include "model/lex/lexer.h"
-
 namespace wl {
 
 size_t utf8_fault(StrView s) {

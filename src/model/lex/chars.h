@@ -27,6 +27,13 @@ inline uint32_t char_at(StrView s, size_t i) {
 }
 void append_utf8(Text& out, uint32_t c);
 
+// Identifier characters (Unicode XID_Start / XID_Continue).
+bool is_xid_start(uint32_t c);
+bool is_xid_continue(uint32_t c);
+// Characters that a doc comment's string shows as `\u{..}`, as Rust's
+// `char::escape_debug` does: grapheme extenders and unprintable characters.
+bool is_debug_escaped(uint32_t c);
+
 // Pattern_White_Space.
 bool is_whitespace(uint32_t c);
 bool is_id_start(uint32_t c);

@@ -41,19 +41,6 @@ extern const char* const
 // size before the call.
 LexResult lex(StrView src, TokenBuffer& buf, const LexOptions& opts);
 
-// Identifier characters (Unicode XID_Start / XID_Continue).
-bool is_xid_start(uint32_t c);
-bool is_xid_continue(uint32_t c);
-// Characters that a doc comment's string shows as `\u{..}`, as Rust's
-// `char::escape_debug` does: grapheme extenders and unprintable characters.
-bool is_debug_escaped(uint32_t c);
-
-// The value of a string literal token's text: `"..."` with escapes resolved,
-// or `r#"..."#` taken as written. Returns false if `lit` is not a plain or
-// raw string literal. `suffix` receives the characters after the closing
-// quote.
-bool string_literal_value(StrView lit, Text& value, StrView& suffix);
-
 }  // namespace wl
 
 #endif

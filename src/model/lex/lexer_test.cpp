@@ -5,6 +5,8 @@
 #include <type_traits>
 
 #include "base/text_test_util.h"
+#include "model/lex/chars.h"
+#include "model/lex/literal.h"
 #include "model/parse/syntax.h"
 
 namespace wl {

@@ -3,7 +3,6 @@
 #include "model/lex/literal.h"
 
 #include "model/lex/chars.h"
-#include "model/lex/lexer.h"
 
 namespace wl {
 

@@ -38,6 +38,12 @@ bool is_suffix(StrView s, size_t i);
 // Appends `c` as Rust's `char::escape_debug` writes it.
 void append_escaped(Text& out, uint32_t c);
 
+// The value of a string literal token's text: `"..."` with escapes resolved,
+// or `r#"..."#` taken as written. Returns false if `lit` is not a plain or
+// raw string literal. `suffix` receives the characters after the closing
+// quote.
+bool string_literal_value(StrView lit, Text& value, StrView& suffix);
+
 }  // namespace wl
 
 #endif

@@ -145,14 +145,14 @@ void compose(Vec<uint32_t>& s) {
 // Whether `s` from `i` on, after the character `prev` (0 for none), is its
 // own NFC form by what the tables show at once: no character decomposes or
 // is a mark, so that ordering has nothing to do, and no two neighbours
-// compose.
+// compose. (A Hangul syllable decomposes and composes back; one that takes
+// a trail composes with it.)
 bool stays_nfc(StrView s, size_t i, uint32_t prev) {
   for (size_t len = 0; i < s.size(); i += len) {
     uint32_t c = char_at(s, i, &len);
     uint32_t first;
     uint32_t second;
-    if (combining_rank(c) != 0 || c - kSyllableBase < kSyllableCount ||
-        canonical_step(c, first, second) ||
+    if (combining_rank(c) != 0 || canonical_step(c, first, second) ||
         (prev != 0 && composite(prev, c) != 0))
       return false;
     prev = c;

@@ -39,8 +39,8 @@ TEST(NfcTest, Forms) {
       {"a composition added in 16.0", "x\U000105D2\u0307", "x\U000105C9"},
       {"a mark added in 17.0", "q\u1ACF\u0316", "q\u0316\u1ACF"},
       {"two starters that compose", "\u00E9\u0BC6\u0BBE", "\u00E9\u0BCA"},
-      {"its own form beyond U+0300", "\u65E5\u672C\u00E9",
-       "\u65E5\u672C\u00E9"},
+      {"its own form beyond U+0300", "\u65E5\u672C\uAC00",
+       "\u65E5\u672C\uAC00"},
   };
   for (const Case& c : cases) EXPECT_EQ(nfc(c.in), c.out) << c.what;
 }

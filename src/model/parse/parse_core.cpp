@@ -203,7 +203,7 @@ bool Parser::peek_literal(uint32_t k) const {
 }
 
 Parser::GroupCursor Parser::enter_group(TokenIndex g) {
-  GroupCursor outer{pos, end, scope};
+  GroupCursor outer{end, scope};
   pos = g + 1;
   end = tok(g).end;
   scope = tok(g).close_span;
@@ -212,10 +212,9 @@ Parser::GroupCursor Parser::enter_group(TokenIndex g) {
 
 void Parser::leave_group(TokenIndex g, GroupCursor outer) {
   if (!at_end()) fail("unexpected token");
-  pos = outer.pos;
+  pos = tok(g).end;
   end = outer.end;
   scope = outer.scope;
-  pos = tok(g).end;
 }
 
 TokenIndex Parser::bump() {

@@ -121,9 +121,10 @@ class Parser {
   TokenIndex parse_any_ident();
   TokenIndex parse_group(Delimiter d);  // "expected parentheses" etc.
 
-  // The cursor of the enclosing level while a group's contents are read.
+  // The enclosing level's bounds while a group's contents are read; its
+  // cursor goes on after the group.
   struct GroupCursor {
-    TokenIndex pos, end;
+    TokenIndex end;
     SpanIndex scope;
   };
   // Parses the contents of group `g` with `f`, which must consume them all
