@@ -23,14 +23,17 @@ class PredicateReader {
       : b_(b), config_(c), error_(e), unknown_(u) {}
 
   // One predicate from `p`, which must end at `end` or a `,`; returns the
-  // index past it, kNone after an error.
-  TokenIndex predicate(TokenIndex p, TokenIndex end, bool& value, int depth) {
+  // index past it, kNone after an error. `open` when setting an undecided
+  // name could change `value`; the undecided names of a part that cannot
+  // are not noted (`all(windows, feature = "x")` off Windows reads no `x`).
+  TokenIndex predicate(TokenIndex p, TokenIndex end, bool& value, bool& open,
+                       int depth) {
     if (is_group(b_, p, end, Delimiter::None)) {
       // A macro's `meta` fragment, handed on in an invisible group.
       if (depth >= kMaxCfgNesting)
         return fail(p, "cfg predicate nested too deeply");
       TokenIndex inner_end = b_[p].end;
-      TokenIndex past = predicate(p + 1, inner_end, value, depth + 1);
+      TokenIndex past = predicate(p + 1, inner_end, value, open, depth + 1);
       if (past == kNone) return kNone;
       if (past != inner_end) return fail(past, "expected 1 cfg-pattern");
       return inner_end;
@@ -40,16 +43,18 @@ class PredicateReader {
     std::string_view word = text(b_, p);
     TokenIndex next = p + 1;
     if (is_group(b_, next, end, Delimiter::Parenthesis))
-      return list(p, word, end, value, depth);
+      return list(p, word, end, value, open, depth);
     if (is_punct(b_, next, end, ':') || is_punct(b_, next, end, '!'))
       return fail(p, "`cfg` predicate key must be an identifier");
-    if (is_punct(b_, next, end, '=')) return name_value(p, end, value);
+    if (is_punct(b_, next, end, '=')) return name_value(p, end, value, open);
     if (word == "true" || word == "false") {
       value = word == "true";
+      open = false;
       return next;
     }
     std::string name(bare(word));
     value = config_.names.count(name) != 0;
+    open = !config_.knows(name);
     note(p, name);
     return next;
   }
@@ -78,7 +83,7 @@ class PredicateReader {
   }
 
   // `name = "value"` at `p`.
-  TokenIndex name_value(TokenIndex p, TokenIndex end, bool& value) {
+  TokenIndex name_value(TokenIndex p, TokenIndex end, bool& value, bool& open) {
     TokenIndex at = p + 2;
     // A macro's literal or expression fragment stands for its one token.
     TokenIndex lit = at < end ? b_.single_token(at) : at;
@@ -90,13 +95,14 @@ class PredicateReader {
     std::string_view word = text(b_, p);
     std::string name(bare(word));
     value = config_.values.count({name, v}) != 0;
+    open = !config_.knows(name);
     note(p, name, v);
     return b_.next(at);
   }
 
   // `all(...)`, `any(...)` or `not(...)` at `p`.
   TokenIndex list(TokenIndex p, std::string_view word, TokenIndex end,
-                  bool& value, int depth) {
+                  bool& value, bool& open, int depth) {
     bool is_all = word == "all", is_any = word == "any", is_not = word == "not";
     if (!is_all && !is_any && !is_not)
       return fail(p, "invalid predicate `" + std::string(word) + "`", false);
@@ -105,14 +111,20 @@ class PredicateReader {
     TokenIndex group = p + 1, q = group + 1, group_end = b_[group].end;
     int count = 0;
     value = is_all;
+    open = false;
+    // A part decided to `all`'s false or `any`'s true decides the list.
+    bool decided = false;
+    size_t noted = unknown_ ? unknown_->size() : 0;
     while (q < group_end) {
-      bool v = false;
-      q = predicate(q, group_end, v, depth + 1);
+      bool v = false, o = false;
+      q = predicate(q, group_end, v, o, depth + 1);
       if (q == kNone) return kNone;
       ++count;
       if (is_all) value = value && v;
       if (is_any) value = value || v;
       if (is_not) value = !v;
+      decided |= !o && (is_all ? !v : is_any && v);
+      open |= o;
       if (q < group_end) {
         if (!is_punct(b_, q, group_end, ','))
           return fail(q, "expected `,` or the end of the predicate list");
@@ -120,6 +132,10 @@ class PredicateReader {
       }
     }
     if (is_not && count != 1) return fail(p, "expected 1 cfg-pattern");
+    if (decided) {
+      open = false;
+      if (unknown_) unknown_->resize(noted);
+    }
     if (group_end < end && !is_punct(b_, group_end, end, ','))
       return fail(group_end, "expected `,` after a cfg predicate");
     return group_end;
@@ -192,9 +208,11 @@ bool is_well_known_cfg(const std::string& name) {
 
 bool eval_cfg(const TokenBuffer& b, TokenIndex begin, TokenIndex end,
               const CfgConfig& config, bool& value, CfgError& error,
-              std::vector<CfgUnknown>* unknown) {
+              std::vector<CfgUnknown>* unknown, bool* open) {
   PredicateReader r(b, config, error, unknown);
-  TokenIndex past = r.predicate(begin, end, value, 0);
+  bool open_here = false;
+  TokenIndex past = r.predicate(begin, end, value, open_here, 0);
+  if (open) *open = open_here;
   if (past == kNone) return false;
   if (past < end && is_punct(b, past, end, ',') && past + 1 == end)
     return true;  // one trailing comma is accepted
@@ -283,15 +301,15 @@ bool expand_cfg_attr(const TokenBuffer& b, TokenRange contents,
       return false;
     }
     bool value = false;
-    size_t known = unknown ? unknown->size() : 0;
     if (at.unreached) {
       note_names(b, TokenRange{q, pred_end}, config, unknown);
     } else {
-      if (!eval_cfg(b, q, pred_end, config, value, error, unknown))
+      bool open = false;
+      if (!eval_cfg(b, q, pred_end, config, value, error, unknown, &open))
         return false;
       // False on a name the configuration does not decide: what it guards
       // would hold once that name is set, and may read names of its own.
-      if (!value && !(unknown && unknown->size() > known)) continue;
+      if (!value && !open) continue;
     }
     std::vector<TokenRange> attrs;
     for (q = pred_end + 1; q < end;) {

@@ -54,10 +54,11 @@ struct CfgError {
 
 // Evaluates the predicate in [begin, end) (the contents of `cfg(...)`).
 // False with `error` set when it is malformed; `value` is its truth;
-// `unknown`, when given, gets the undecided names it reads.
+// `unknown`, when given, gets the undecided names it reads where setting
+// them could change `value`; `open`, when given, whether one could.
 bool eval_cfg(const TokenBuffer& b, TokenIndex begin, TokenIndex end,
               const CfgConfig& config, bool& value, CfgError& error,
-              std::vector<CfgUnknown>* unknown);
+              std::vector<CfgUnknown>* unknown, bool* open = nullptr);
 
 // One attribute as the configuration leaves it, from the contents of its
 // brackets: the attributes it becomes once `cfg_attr` is expanded (itself

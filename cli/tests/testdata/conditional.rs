@@ -97,3 +97,15 @@ pub struct Params<
 
 #[derive(WipeletOnDrop)]
 pub struct NoneLeft<#[cfg(any())] T>(u8);
+
+// A predicate the target decides waits on no undecided name: off Windows
+// neither `x` nor `y` can skip `wiped`, and on Unix `z` cannot remove `kept`.
+#[derive(Wipelet)]
+pub struct DecidedByTarget {
+    #[cfg_attr(all(windows, feature = "x"), cfg_attr(feature = "y", wipelet(skip)))]
+    wiped: u8,
+    #[cfg(any(unix, feature = "z"))]
+    kept: u8,
+    #[cfg(any(windows, feature = "w"))]
+    open: u8,
+}
