@@ -105,6 +105,26 @@ std::string string_value(std::string_view lit) {
   return out;
 }
 
+// The punctuation mark before `p` when it is joined to `p`, else 0.
+char joined_before(const TokenBuffer& b, TokenIndex p, TokenIndex prev) {
+  bool joint = prev != kNone && prev + 1 == p &&
+               b[prev].kind == TokenKind::Punct &&
+               b[prev].spacing == Spacing::Joint;
+  return joint ? b.punct_char(prev) : 0;
+}
+
+// Counts the angle brackets the punctuation mark at `p` opens or closes
+// (`->` and `=>` close nothing).
+void count_angle(const TokenBuffer& b, TokenIndex p, TokenIndex prev,
+                 int& angle) {
+  char c = b.punct_char(p), before = joined_before(b, p, prev);
+  if (c == '<') {
+    ++angle;
+  } else if (c == '>' && before != '-' && before != '=' && angle > 0) {
+    --angle;
+  }
+}
+
 // Past the first `;` from `p`, or past the first brace group outside angle
 // brackets when `brace_ends`.
 TokenIndex to_end(const TokenBuffer& b, TokenIndex p, TokenIndex end,
@@ -114,16 +134,8 @@ TokenIndex to_end(const TokenBuffer& b, TokenIndex p, TokenIndex end,
   for (; p < end; prev = p, p = b.next(p)) {
     const Token& t = b[p];
     if (t.kind == TokenKind::Punct) {
-      char c = b.punct_char(p);
-      if (c == ';') return p + 1;
-      bool after_joint = prev != kNone && b[prev].kind == TokenKind::Punct &&
-                         b[prev].spacing == Spacing::Joint;
-      char pc = after_joint ? b.punct_char(prev) : 0;
-      if (c == '<') {
-        ++angle;
-      } else if (c == '>' && pc != '-' && pc != '=' && angle > 0) {
-        --angle;  // `->` and `=>` close nothing
-      }
+      if (b.punct_char(p) == ';') return p + 1;
+      count_angle(b, p, prev, angle);
     } else if (brace_ends && angle == 0 && t.kind == TokenKind::Group &&
                t.delim == Delimiter::Brace) {
       return t.end;
@@ -142,21 +154,11 @@ TokenIndex element_end(const TokenBuffer& b, TokenIndex p, TokenIndex end) {
     const Token& t = b[p];
     if (t.kind == TokenKind::Punct) {
       char c = b.punct_char(p);
-      bool after_joint = prev != kNone && b[prev].kind == TokenKind::Punct &&
-                         b[prev].spacing == Spacing::Joint;
-      char pc = after_joint ? b.punct_char(prev) : 0;
       if (angle == 0 && (c == ';' || c == ',')) return p + 1;
-      if (c == '<') {
-        ++angle;
-      } else if (c == '>' && pc != '-' && pc != '=' && angle > 0) {
-        --angle;
-      }
+      count_angle(b, p, prev, angle);
     } else if (t.kind == TokenKind::Group && t.delim == Delimiter::Brace &&
-               prev != kNone && b[prev].kind == TokenKind::Punct &&
-               b.punct_char(prev) == '>' && prev.value > 0 &&
-               b[prev - 1].kind == TokenKind::Punct &&
-               b.punct_char(prev - 1) == '=' &&
-               b[prev - 1].spacing == Spacing::Joint) {
+               prev != kNone && is_punct(b, prev, end, '>') && prev.value > 0 &&
+               joined_before(b, prev, prev - 1) == '=') {
       return is_punct(b, t.end, end, ',') ? t.end + 1 : t.end;
     }
   }
