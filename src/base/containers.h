@@ -50,6 +50,13 @@ inline void* allocate_array(size_t count, size_t size) {
   return ::operator new(count* size);
 }
 
+// The capacity an array of capacity `cap` grows to when it must hold
+// `at_least` elements: at least twofold, at least 8.
+inline size_t grown_capacity(size_t cap, size_t at_least) {
+  size_t twice = cap < 8 ? 8 : cap * 2;
+  return twice < at_least ? at_least : twice;
+}
+
 // A plain array's storage grown to `cap` elements of `size` bytes: the
 // first `n` are copied and `old` is freed. One function for every element
 // type, so that each unit compiles growth once, not once per type.
@@ -142,6 +149,17 @@ class StrView {
     return npos;
   }
 
+  // Against a literal, out of line: the grammar's word tests are many, and
+  // this one does not measure the literal first. Found only for a `StrView`
+  // operand, so that a standard string compares as it would anyway.
+  friend bool operator==(StrView a, const char* b) {
+    for (size_t i = 0; i < a.n_; ++i) {
+      if (b[i] == '\0' || a.p_[i] != b[i]) return false;
+    }
+    return b[a.n_] == '\0';
+  }
+  friend bool operator!=(StrView a, const char* b) { return !(a == b); }
+
  private:
   const char* p_ = "";
   size_t n_ = 0;
@@ -230,7 +248,7 @@ class Vec {
   // Shrinks, or grows with value-initialised elements.
   void resize(size_t n) {
     while (n_ > n) pop_back();
-    if (n > cap_) reserve(n > grown(n_) ? n : grown(n_));
+    if (n > cap_) reserve(grown_capacity(cap_, n));
     if constexpr (kZeroDefault) {
       if (n > n_) memset(static_cast<void*>(p_ + n_), 0, (n - n_) * sizeof(T));
       n_ = n;
@@ -251,10 +269,10 @@ class Vec {
   void push_back_grown(const T& v) {
     if constexpr (kPlainStorage) {
       T copy = v;  // `v` may live in the storage that growth frees
-      grow_to(grown(n_ + 1));
+      grow_to(grown_capacity(cap_, n_ + 1));
       new (p_ + n_) T(copy);
     } else {
-      size_t cap = grown(n_ + 1);
+      size_t cap = grown_capacity(cap_, n_ + 1);
       T* fresh = allocate(cap);
       try {
         new (fresh + n_) T(v);
@@ -269,19 +287,15 @@ class Vec {
   void push_back_grown(T&& v) {
     if constexpr (kPlainStorage) {
       T moved = wl::move(v);
-      grow_to(grown(n_ + 1));
+      grow_to(grown_capacity(cap_, n_ + 1));
       new (p_ + n_) T(moved);
     } else {
-      size_t cap = grown(n_ + 1);
+      size_t cap = grown_capacity(cap_, n_ + 1);
       T* fresh = allocate(cap);
       new (fresh + n_) T(wl::move(v));  // moves do not throw
       adopt(fresh, cap);
     }
     ++n_;
-  }
-  size_t grown(size_t at_least) const {
-    size_t twice = cap_ < 8 ? 8 : cap_ * 2;
-    return twice < at_least ? at_least : twice;
   }
   // Plain data (tokens, indexes, bytes) is copied, moved and cleared by the
   // byte, which at the core's low optimisation level is much quicker than
@@ -307,12 +321,12 @@ class Vec {
   }
 
   static T* allocate(size_t n) {
-    if (n > kMaxBytes / sizeof(T)) throw std::bad_alloc();
     if constexpr (kOverAligned) {
+      if (n > kMaxBytes / sizeof(T)) throw std::bad_alloc();
       return static_cast<T*>(
           ::operator new(n * sizeof(T), std::align_val_t(alignof(T))));
     } else {
-      return static_cast<T*>(::operator new(n * sizeof(T)));
+      return static_cast<T*>(allocate_array(n, sizeof(T)));
     }
   }
   static void deallocate(T* p) {

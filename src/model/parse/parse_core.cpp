@@ -154,7 +154,7 @@ bool Parser::peek_punct3(const char* three, uint32_t k) const {
          peek_punct(three[2], k + 2);
 }
 
-bool Parser::peek_keyword(StrView kw, uint32_t k) const {
+bool Parser::peek_keyword(const char* kw, uint32_t k) const {
   TokenIndex i = peek_token(k);
   return i != kNone && tok(i).kind == TokenKind::Ident && text(i) == kw;
 }
@@ -242,7 +242,7 @@ bool Parser::consume_punct2(const char* two) {
   return true;
 }
 
-bool Parser::consume_keyword(StrView kw) {
+bool Parser::consume_keyword(const char* kw) {
   if (!peek_keyword(kw)) return false;
   bump();
   return true;
@@ -260,7 +260,7 @@ TokenIndex Parser::parse_punct2(const char* two) {
   return first;
 }
 
-TokenIndex Parser::parse_keyword(StrView kw) {
+TokenIndex Parser::parse_keyword(const char* kw) {
   if (!peek_keyword(kw)) fail_missing(kw);
   return bump_token();
 }

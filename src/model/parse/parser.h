@@ -67,8 +67,11 @@ class Parser {
   WL_INLINE const Token& tok(TokenIndex i) const {
     return ast.buf.tokens.data()[i.value];
   }
-  WL_INLINE StrView text(TokenIndex i) const { return ast.buf.text_of(i); }
-  WL_INLINE bool at_end() const { return pos >= end; }
+  WL_INLINE StrView text(TokenIndex i) const {
+    const Token& t = ast.buf.tokens.data()[i.value];
+    return StrView(ast.buf.text.data() + t.text_off, t.text_len);
+  }
+  WL_INLINE bool at_end() const { return pos.value >= end.value; }
   // The k-th token tree from the cursor, or kNone past the end.
   TokenIndex peek(uint32_t k = 0) const;
   bool peek_punct(char c, uint32_t k = 0) const;
@@ -76,7 +79,7 @@ class Parser {
   bool peek_punct2(const char* two, uint32_t k = 0) const;
   bool peek_punct3(const char* three, uint32_t k = 0) const;
   // An identifier with exactly this text (a raw identifier never matches).
-  bool peek_keyword(StrView kw, uint32_t k = 0) const;
+  bool peek_keyword(const char* kw, uint32_t k = 0) const;
   // An identifier usable as a name: not a keyword, a raw identifier, or one
   // of the words edition 2015 allows as names.
   bool peek_ident(uint32_t k = 0) const;
@@ -107,13 +110,13 @@ class Parser {
 
   bool consume_punct(char c);
   bool consume_punct2(const char* two);
-  bool consume_keyword(StrView kw);
+  bool consume_keyword(const char* kw);
 
   // A missing punctuation mark or keyword is "expected `c`", without the
   // end-of-input prefix of `fail`: only look-ahead errors carry it.
   TokenIndex parse_punct(char c);            // "expected `c`"
   TokenIndex parse_punct2(const char* two);  // "expected `::`"; first index
-  TokenIndex parse_keyword(StrView kw);      // "expected `kw`"
+  TokenIndex parse_keyword(const char* kw);  // "expected `kw`"
   // A name: "expected identifier", or "expected identifier, found keyword
   // `kw`" when the token is a keyword.
   TokenIndex parse_ident();
