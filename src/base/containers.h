@@ -67,6 +67,20 @@ inline void* regrow_plain(void* old, size_t n, size_t cap, size_t size) {
   return fresh;
 }
 
+// A plain array's storage (`n` elements of `size` bytes) grown for one more
+// element, with `v` copied to the end; `v` may lie in the old storage, which
+// is freed after the copy.
+inline void* regrow_plain_append(void* old, size_t n, size_t& cap,
+                                 const void* v, size_t size) {
+  size_t fresh_cap = grown_capacity(cap, n + 1);
+  void* fresh = allocate_array(fresh_cap, size);
+  if (n > 0) memcpy(fresh, old, n * size);
+  memcpy(static_cast<char*>(fresh) + n * size, v, size);
+  ::operator delete(old);
+  cap = fresh_cap;
+  return fresh;
+}
+
 // Moves a container's storage (`p_`, `n_`, `cap_`) from `from` to `to`,
 // whose own storage is already freed, and leaves `from` empty.
 template <class C>
@@ -230,7 +244,13 @@ class Vec {
     ++n_;
   }
   WL_INLINE void push_back(T&& v) {
-    if (n_ == cap_) return push_back_grown(wl::move(v));
+    if (n_ == cap_) {
+      // Plain data grows as a copy: one growth function per type, not two.
+      if constexpr (kPlainStorage)
+        return push_back_grown(v);
+      else
+        return push_back_grown(wl::move(v));
+    }
     new (p_ + n_) T(wl::move(v));
     ++n_;
   }
@@ -268,9 +288,7 @@ class Vec {
  private:
   void push_back_grown(const T& v) {
     if constexpr (kPlainStorage) {
-      T copy = v;  // `v` may live in the storage that growth frees
-      grow_to(grown_capacity(cap_, n_ + 1));
-      new (p_ + n_) T(copy);
+      p_ = static_cast<T*>(regrow_plain_append(p_, n_, cap_, &v, sizeof(T)));
     } else {
       size_t cap = grown_capacity(cap_, n_ + 1);
       T* fresh = allocate(cap);
@@ -285,16 +303,12 @@ class Vec {
     ++n_;
   }
   void push_back_grown(T&& v) {
-    if constexpr (kPlainStorage) {
-      T moved = wl::move(v);
-      grow_to(grown_capacity(cap_, n_ + 1));
-      new (p_ + n_) T(moved);
-    } else {
-      size_t cap = grown_capacity(cap_, n_ + 1);
-      T* fresh = allocate(cap);
-      new (fresh + n_) T(wl::move(v));  // moves do not throw
-      adopt(fresh, cap);
-    }
+    static_assert(!kPlainStorage,
+                  "plain data grows by push_back_grown(const T&)");
+    size_t cap = grown_capacity(cap_, n_ + 1);
+    T* fresh = allocate(cap);
+    new (fresh + n_) T(wl::move(v));  // moves do not throw
+    adopt(fresh, cap);
     ++n_;
   }
   // Plain data (tokens, indexes, bytes) is copied, moved and cleared by the

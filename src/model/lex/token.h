@@ -44,6 +44,13 @@ struct Index {
   friend WL_INLINE constexpr bool operator!=(Index a, Index b) {
     return a.value != b.value;
   }
+  // Against `kNone` without making an index of it first.
+  friend WL_INLINE constexpr bool operator==(Index a, NoIndex) {
+    return a.value == kNoneValue;
+  }
+  friend WL_INLINE constexpr bool operator!=(Index a, NoIndex) {
+    return a.value != kNoneValue;
+  }
   friend WL_INLINE constexpr bool operator<(Index a, Index b) {
     return a.value < b.value;
   }

@@ -207,9 +207,7 @@ bool peek_item(const Parser& p) {
   TokenIndex t = p.peek();
   if (t == kNone || p.tok(t).kind != TokenKind::Ident) return false;
   StrView w = p.text(t);
-  if (w == "pub" || w == "fn" || w == "struct" || w == "enum" || w == "trait" ||
-      w == "impl" || w == "mod" || w == "type" || w == "extern")
-    return true;
+  if (keyword_has_role(w, kKeywordStartsItem)) return true;
   if (w == "use") return !p.peek_punct('|', 1);  // not a `use` closure
   if (w == "static") return p.peek_ident(1) || p.peek_keyword("mut", 1);
   if (w == "const")
