@@ -15,8 +15,9 @@
 
 #include <new>
 
-// The few accessors that every token and node step goes through: the
-// default build does not inline, so these are always inlined.
+// The few accessors that every token and node step goes through, and the
+// one-line members whose call would be larger than their body: the default
+// build does not inline, so these are always inlined.
 #if defined(_MSC_VER)
 #define WL_INLINE __forceinline
 #else
@@ -36,7 +37,7 @@ struct RemoveRef<T&> {
 
 // `std::move`, without <utility>.
 template <class T>
-constexpr typename RemoveRef<T>::type&& move(T&& t) noexcept {
+WL_INLINE constexpr typename RemoveRef<T>::type&& move(T&& t) noexcept {
   return static_cast<typename RemoveRef<T>::type&&>(t);
 }
 
@@ -232,10 +233,10 @@ class Vec {
   WL_INLINE const T& operator[](size_t i) const { return p_[i]; }
   WL_INLINE T& back() { return p_[n_ - 1]; }
   WL_INLINE const T& back() const { return p_[n_ - 1]; }
-  T* begin() { return p_; }
-  T* end() { return p_ + n_; }
-  const T* begin() const { return p_; }
-  const T* end() const { return p_ + n_; }
+  WL_INLINE T* begin() { return p_; }
+  WL_INLINE T* end() { return p_ + n_; }
+  WL_INLINE const T* begin() const { return p_; }
+  WL_INLINE const T* end() const { return p_ + n_; }
 
   // `v` may be an element of this array.
   WL_INLINE void push_back(const T& v) {
@@ -254,8 +255,8 @@ class Vec {
     new (p_ + n_) T(wl::move(v));
     ++n_;
   }
-  void pop_back() { p_[--n_].~T(); }
-  void clear() {
+  WL_INLINE void pop_back() { p_[--n_].~T(); }
+  WL_INLINE void clear() {
     if constexpr (kPlain) {
       n_ = 0;
     } else {
@@ -343,7 +344,7 @@ class Vec {
       return static_cast<T*>(allocate_array(n, sizeof(T)));
     }
   }
-  static void deallocate(T* p) {
+  WL_INLINE static void deallocate(T* p) {
     if constexpr (kOverAligned) {
       ::operator delete(p, std::align_val_t(alignof(T)));
     } else {
@@ -367,7 +368,7 @@ class Vec {
     p_ = fresh;
     cap_ = cap;
   }
-  void release() {
+  WL_INLINE void release() {
     clear();
     deallocate(p_);
     p_ = nullptr;
@@ -458,7 +459,7 @@ class Text {
     push_back(c);
     return *this;
   }
-  void clear() {
+  WL_INLINE void clear() {
     n_ = 0;
     if (p_) p_[0] = '\0';
   }

@@ -182,7 +182,7 @@ class Parser {
 
   struct DepthGuard {
     explicit DepthGuard(Parser& p);
-    ~DepthGuard() { --p.depth; }
+    WL_INLINE ~DepthGuard() { --p.depth; }
     Parser& p;
   };
 
