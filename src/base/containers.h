@@ -223,7 +223,10 @@ class Vec {
     }
     return *this;
   }
-  ~Vec() { release(); }
+  ~Vec() {
+    clear();
+    deallocate(p_);
+  }
 
   WL_INLINE size_t size() const { return n_; }
   WL_INLINE bool empty() const { return n_ == 0; }

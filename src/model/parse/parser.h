@@ -131,10 +131,10 @@ class Parser {
   };
   // Parses the contents of group `g` with `f`, which must consume them all
   // ("unexpected token" otherwise); the cursor then stands after `g`. The
-  // work is out of line: this is instantiated for every production that
-  // reads a group.
+  // work is out of line and the three calls inlined: this is instantiated
+  // for every production that reads a group.
   template <class F>
-  void in_group(TokenIndex g, F&& f) {
+  WL_INLINE void in_group(TokenIndex g, F&& f) {
     GroupCursor outer = enter_group(g);
     f();
     leave_group(g, outer);
