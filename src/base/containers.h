@@ -208,7 +208,10 @@ class Vec {
       }
     }
   }
-  Vec(Vec&& o) noexcept { take_storage(*this, o); }
+  Vec(Vec&& o) noexcept : p_(o.p_), n_(o.n_), cap_(o.cap_) {
+    o.p_ = nullptr;
+    o.n_ = o.cap_ = 0;
+  }
   Vec& operator=(const Vec& o) {
     if (this != &o) {
       Vec copy(o);
@@ -394,7 +397,10 @@ class Text {
   Text(const char* s) { append(StrView(s)); }
   explicit Text(StrView s) { append(s); }
   Text(const Text& o) { append(StrView(o)); }
-  Text(Text&& o) noexcept { take_storage(*this, o); }
+  Text(Text&& o) noexcept : p_(o.p_), n_(o.n_), cap_(o.cap_) {
+    o.p_ = nullptr;
+    o.n_ = o.cap_ = 0;
+  }
   Text& operator=(const Text& o) {
     if (this != &o) assign(StrView(o));
     return *this;

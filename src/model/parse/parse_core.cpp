@@ -334,9 +334,9 @@ void Parser::fail_at_span(SpanIndex span, StrView message) {
   throw ParseFailure{};
 }
 
-void Parser::fail_expected(StrView what) {
+void Parser::fail_expected(const char* what) {
   Text m = "expected ";
-  m.append(what.data(), what.size());
+  m += what;
   fail(m);
 }
 
@@ -413,7 +413,7 @@ const Vec<FieldDef>& field_list(const FieldSet& set) {
   return set.fields;
 }
 
-bool is_word(const Ast& ast, NodeIndex path, StrView word) {
+bool is_word(const Ast& ast, NodeIndex path, const char* word) {
   const Node& p = ast[path];
   if (p.kind != NodeKind::Path || (p.flags & kFlagLeadingColon)) return false;
   NodeIndex seg = p.child;

@@ -152,7 +152,7 @@ class Parser {
   [[noreturn]] void fail_at(TokenIndex t, StrView message);
   // Every parse error is raised here: the message as given, at `span`.
   [[noreturn]] void fail_at_span(SpanIndex span, StrView message);
-  [[noreturn]] void fail_expected(StrView what);  // "expected {what}"
+  [[noreturn]] void fail_expected(const char* what);  // "expected {what}"
   // "expected `{token}`" at the cursor's token, or at the scope at the end
   // of a group, never with the end-of-input prefix.
   [[noreturn]] void fail_missing(StrView token);
