@@ -298,7 +298,7 @@ NodeIndex Parser::parse_stmt_local(NodeIndex n, bool fragment) {
     pat = finish(typed);
   }
   add_child(n, pat);
-  if (peek_punct('=') && !peek_punct2("==") && !peek_punct2("=>")) {
+  if (peek_lone_eq()) {
     bump();
     add_child(n, parse_expr_full(false));
     if (consume_keyword("else")) add_child(n, parse_block());

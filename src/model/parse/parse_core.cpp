@@ -154,6 +154,10 @@ bool Parser::peek_punct3(const char* three, uint32_t k) const {
          peek_punct(three[2], k + 2);
 }
 
+bool Parser::peek_lone_eq() const {
+  return peek_punct('=') && !peek_punct2("==") && !peek_punct2("=>");
+}
+
 bool Parser::peek_keyword(const char* kw, uint32_t k) const {
   TokenIndex i = peek_token(k);
   return i != kNone && tok(i).kind == TokenKind::Ident && text(i) == kw;

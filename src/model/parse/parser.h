@@ -78,6 +78,8 @@ class Parser {
   // `::`, `->`, `=>`, `..`, `&&`, `<=` ...: joint first char, then second.
   bool peek_punct2(const char* two, uint32_t k = 0) const;
   bool peek_punct3(const char* three, uint32_t k = 0) const;
+  // `=` at the cursor that is not the start of `==` or `=>`.
+  bool peek_lone_eq() const;
   // An identifier with exactly this text (a raw identifier never matches).
   bool peek_keyword(const char* kw, uint32_t k = 0) const;
   // An identifier usable as a name: not a keyword, a raw identifier, or one
