@@ -268,10 +268,14 @@ void Parser::parse_stmt_item_tokens() {
         bump();
         return;
       }
-      bool arrow =
-          prev != kNone && tok(prev).kind == TokenKind::Punct &&
-          tok(prev).spacing == Spacing::Joint &&
-          (ast.buf.punct_char(prev) == '-' || ast.buf.punct_char(prev) == '=');
+      bool arrow = false;
+      if (prev != kNone) {
+        const Token& p = tok(prev);
+        if (p.kind == TokenKind::Punct && p.spacing == Spacing::Joint) {
+          char pc = ast.buf.punct_char(prev);
+          arrow = pc == '-' || pc == '=';
+        }
+      }
       if (c == '<') ++angle;
       if (c == '>' && !arrow && angle > 0) --angle;
     } else if (k.kind == TokenKind::Group && k.delim == Delimiter::Brace &&

@@ -187,10 +187,11 @@ uint32_t Parser::lifetime_trees(uint32_t k) const {
   // A group, out of any around it alone, that holds `'` and a name and
   // nothing else.
   TokenIndex g = ast.buf.unwrap_invisible(i);
-  if (tok(g).kind != TokenKind::Group || tok(g).delim != Delimiter::None)
+  const Token& group = tok(g);
+  if (group.kind != TokenKind::Group || group.delim != Delimiter::None)
     return 0;
   TokenIndex quote = g + 1;
-  return quote + 2 == tok(g).end && is_quote(quote) &&
+  return quote + 2 == group.end && is_quote(quote) &&
                  tok(quote + 1).kind == TokenKind::Ident
              ? 1
              : 0;
@@ -198,7 +199,9 @@ uint32_t Parser::lifetime_trees(uint32_t k) const {
 
 bool Parser::peek_group(Delimiter d, uint32_t k) const {
   TokenIndex i = peek(k);
-  return i != kNone && tok(i).kind == TokenKind::Group && tok(i).delim == d;
+  if (i == kNone) return false;
+  const Token& t = tok(i);
+  return t.kind == TokenKind::Group && t.delim == d;
 }
 
 bool Parser::peek_literal(uint32_t k) const {

@@ -163,7 +163,8 @@ TokenRange Parser::parse_visibility() {
       TokenIndex second = ast.buf.next(inner);
       bool path = second < g_end && tok(second).kind == TokenKind::Punct &&
                   ast.buf.punct_char(second) == ':';
-      is_vis = text(inner) == "pub" || (text(inner) == "crate" && !path);
+      StrView w = text(inner);
+      is_vis = w == "pub" || (w == "crate" && !path);
     }
     if (is_vis) {
       DepthGuard guard(*this);
