@@ -282,11 +282,12 @@ NodeIndex parse_word_form(Parser& p, WordForm f, NodeIndex n, bool no_struct) {
     case WordForm::Unsafe:
       return p.parse_expr_keyword_block(n, NodeKind::ExprUnsafe, 1);
     case WordForm::Const:
+    case WordForm::Try: {
       if (!p.peek_group(Delimiter::Brace, 1)) return kNone;
-      return p.parse_expr_keyword_block(n, NodeKind::ExprConst, 1);
-    case WordForm::Try:
-      if (!p.peek_group(Delimiter::Brace, 1)) return kNone;
-      return p.parse_expr_keyword_block(n, NodeKind::ExprTryBlock, 1);
+      NodeKind kind =
+          f == WordForm::Const ? NodeKind::ExprConst : NodeKind::ExprTryBlock;
+      return p.parse_expr_keyword_block(n, kind, 1);
+    }
     case WordForm::Async:
       if (p.peek_group(Delimiter::Brace, 1))
         return p.parse_expr_keyword_block(n, NodeKind::ExprAsync, 1);
