@@ -15,8 +15,9 @@
 
 #include <new>
 
-// The few accessors that every token and node step goes through: the
-// default build does not inline, so these are always inlined.
+// The few accessors that every token and node step goes through, and the
+// one-line members whose call would be larger than their body: the default
+// build does not inline, so these are always inlined.
 #if defined(_MSC_VER)
 #define WL_INLINE __forceinline
 #else
@@ -36,7 +37,7 @@ struct RemoveRef<T&> {
 
 // `std::move`, without <utility>.
 template <class T>
-constexpr typename RemoveRef<T>::type&& move(T&& t) noexcept {
+WL_INLINE constexpr typename RemoveRef<T>::type&& move(T&& t) noexcept {
   return static_cast<typename RemoveRef<T>::type&&>(t);
 }
 
@@ -50,6 +51,13 @@ inline void* allocate_array(size_t count, size_t size) {
   return ::operator new(count* size);
 }
 
+// The capacity an array of capacity `cap` grows to when it must hold
+// `at_least` elements: at least twofold, at least 8.
+inline size_t grown_capacity(size_t cap, size_t at_least) {
+  size_t twice = cap < 8 ? 8 : cap * 2;
+  return twice < at_least ? at_least : twice;
+}
+
 // A plain array's storage grown to `cap` elements of `size` bytes: the
 // first `n` are copied and `old` is freed. One function for every element
 // type, so that each unit compiles growth once, not once per type.
@@ -57,6 +65,20 @@ inline void* regrow_plain(void* old, size_t n, size_t cap, size_t size) {
   void* fresh = allocate_array(cap, size);
   if (n > 0) memcpy(fresh, old, n * size);
   ::operator delete(old);
+  return fresh;
+}
+
+// A plain array's storage (`n` elements of `size` bytes) grown for one more
+// element, with `v` copied to the end; `v` may lie in the old storage, which
+// is freed after the copy.
+inline void* regrow_plain_append(void* old, size_t n, size_t& cap,
+                                 const void* v, size_t size) {
+  size_t fresh_cap = grown_capacity(cap, n + 1);
+  void* fresh = allocate_array(fresh_cap, size);
+  if (n > 0) memcpy(fresh, old, n * size);
+  memcpy(static_cast<char*>(fresh) + n * size, v, size);
+  ::operator delete(old);
+  cap = fresh_cap;
   return fresh;
 }
 
@@ -142,6 +164,17 @@ class StrView {
     return npos;
   }
 
+  // Against a literal, out of line: the grammar's word tests are many, and
+  // this one does not measure the literal first. Found only for a `StrView`
+  // operand, so that a standard string compares as it would anyway.
+  friend bool operator==(StrView a, const char* b) {
+    for (size_t i = 0; i < a.n_; ++i) {
+      if (b[i] == '\0' || a.p_[i] != b[i]) return false;
+    }
+    return b[a.n_] == '\0';
+  }
+  friend bool operator!=(StrView a, const char* b) { return !(a == b); }
+
  private:
   const char* p_ = "";
   size_t n_ = 0;
@@ -175,7 +208,10 @@ class Vec {
       }
     }
   }
-  Vec(Vec&& o) noexcept { take_storage(*this, o); }
+  Vec(Vec&& o) noexcept : p_(o.p_), n_(o.n_), cap_(o.cap_) {
+    o.p_ = nullptr;
+    o.n_ = o.cap_ = 0;
+  }
   Vec& operator=(const Vec& o) {
     if (this != &o) {
       Vec copy(o);
@@ -190,7 +226,10 @@ class Vec {
     }
     return *this;
   }
-  ~Vec() { release(); }
+  ~Vec() {
+    clear();
+    deallocate(p_);
+  }
 
   WL_INLINE size_t size() const { return n_; }
   WL_INLINE bool empty() const { return n_ == 0; }
@@ -200,10 +239,10 @@ class Vec {
   WL_INLINE const T& operator[](size_t i) const { return p_[i]; }
   WL_INLINE T& back() { return p_[n_ - 1]; }
   WL_INLINE const T& back() const { return p_[n_ - 1]; }
-  T* begin() { return p_; }
-  T* end() { return p_ + n_; }
-  const T* begin() const { return p_; }
-  const T* end() const { return p_ + n_; }
+  WL_INLINE T* begin() { return p_; }
+  WL_INLINE T* end() { return p_ + n_; }
+  WL_INLINE const T* begin() const { return p_; }
+  WL_INLINE const T* end() const { return p_ + n_; }
 
   // `v` may be an element of this array.
   WL_INLINE void push_back(const T& v) {
@@ -212,12 +251,18 @@ class Vec {
     ++n_;
   }
   WL_INLINE void push_back(T&& v) {
-    if (n_ == cap_) return push_back_grown(wl::move(v));
+    if (n_ == cap_) {
+      // Plain data grows as a copy: one growth function per type, not two.
+      if constexpr (kPlainStorage)
+        return push_back_grown(v);
+      else
+        return push_back_grown(wl::move(v));
+    }
     new (p_ + n_) T(wl::move(v));
     ++n_;
   }
-  void pop_back() { p_[--n_].~T(); }
-  void clear() {
+  WL_INLINE void pop_back() { p_[--n_].~T(); }
+  WL_INLINE void clear() {
     if constexpr (kPlain) {
       n_ = 0;
     } else {
@@ -230,7 +275,7 @@ class Vec {
   // Shrinks, or grows with value-initialised elements.
   void resize(size_t n) {
     while (n_ > n) pop_back();
-    if (n > cap_) reserve(n > grown(n_) ? n : grown(n_));
+    if (n > cap_) reserve(grown_capacity(cap_, n));
     if constexpr (kZeroDefault) {
       if (n > n_) memset(static_cast<void*>(p_ + n_), 0, (n - n_) * sizeof(T));
       n_ = n;
@@ -250,11 +295,9 @@ class Vec {
  private:
   void push_back_grown(const T& v) {
     if constexpr (kPlainStorage) {
-      T copy = v;  // `v` may live in the storage that growth frees
-      grow_to(grown(n_ + 1));
-      new (p_ + n_) T(copy);
+      p_ = static_cast<T*>(regrow_plain_append(p_, n_, cap_, &v, sizeof(T)));
     } else {
-      size_t cap = grown(n_ + 1);
+      size_t cap = grown_capacity(cap_, n_ + 1);
       T* fresh = allocate(cap);
       try {
         new (fresh + n_) T(v);
@@ -267,21 +310,13 @@ class Vec {
     ++n_;
   }
   void push_back_grown(T&& v) {
-    if constexpr (kPlainStorage) {
-      T moved = wl::move(v);
-      grow_to(grown(n_ + 1));
-      new (p_ + n_) T(moved);
-    } else {
-      size_t cap = grown(n_ + 1);
-      T* fresh = allocate(cap);
-      new (fresh + n_) T(wl::move(v));  // moves do not throw
-      adopt(fresh, cap);
-    }
+    static_assert(!kPlainStorage,
+                  "plain data grows by push_back_grown(const T&)");
+    size_t cap = grown_capacity(cap_, n_ + 1);
+    T* fresh = allocate(cap);
+    new (fresh + n_) T(wl::move(v));  // moves do not throw
+    adopt(fresh, cap);
     ++n_;
-  }
-  size_t grown(size_t at_least) const {
-    size_t twice = cap_ < 8 ? 8 : cap_ * 2;
-    return twice < at_least ? at_least : twice;
   }
   // Plain data (tokens, indexes, bytes) is copied, moved and cleared by the
   // byte, which at the core's low optimisation level is much quicker than
@@ -307,15 +342,15 @@ class Vec {
   }
 
   static T* allocate(size_t n) {
-    if (n > kMaxBytes / sizeof(T)) throw std::bad_alloc();
     if constexpr (kOverAligned) {
+      if (n > kMaxBytes / sizeof(T)) throw std::bad_alloc();
       return static_cast<T*>(
           ::operator new(n * sizeof(T), std::align_val_t(alignof(T))));
     } else {
-      return static_cast<T*>(::operator new(n * sizeof(T)));
+      return static_cast<T*>(allocate_array(n, sizeof(T)));
     }
   }
-  static void deallocate(T* p) {
+  WL_INLINE static void deallocate(T* p) {
     if constexpr (kOverAligned) {
       ::operator delete(p, std::align_val_t(alignof(T)));
     } else {
@@ -339,7 +374,7 @@ class Vec {
     p_ = fresh;
     cap_ = cap;
   }
-  void release() {
+  WL_INLINE void release() {
     clear();
     deallocate(p_);
     p_ = nullptr;
@@ -362,7 +397,10 @@ class Text {
   Text(const char* s) { append(StrView(s)); }
   explicit Text(StrView s) { append(s); }
   Text(const Text& o) { append(StrView(o)); }
-  Text(Text&& o) noexcept { take_storage(*this, o); }
+  Text(Text&& o) noexcept : p_(o.p_), n_(o.n_), cap_(o.cap_) {
+    o.p_ = nullptr;
+    o.n_ = o.cap_ = 0;
+  }
   Text& operator=(const Text& o) {
     if (this != &o) assign(StrView(o));
     return *this;
@@ -430,7 +468,7 @@ class Text {
     push_back(c);
     return *this;
   }
-  void clear() {
+  WL_INLINE void clear() {
     n_ = 0;
     if (p_) p_[0] = '\0';
   }

@@ -44,6 +44,13 @@ struct Index {
   friend WL_INLINE constexpr bool operator!=(Index a, Index b) {
     return a.value != b.value;
   }
+  // Against `kNone` without making an index of it first.
+  friend WL_INLINE constexpr bool operator==(Index a, NoIndex) {
+    return a.value == kNoneValue;
+  }
+  friend WL_INLINE constexpr bool operator!=(Index a, NoIndex) {
+    return a.value != kNoneValue;
+  }
   friend WL_INLINE constexpr bool operator<(Index a, Index b) {
     return a.value < b.value;
   }
@@ -130,7 +137,7 @@ class TokenBuffer {
     return StrView(text.data() + t.text_off, t.text_len);
   }
   WL_INLINE char punct_char(TokenIndex i) const {
-    return text[tokens[i.value].text_off];
+    return text.data()[tokens.data()[i.value].text_off];
   }
   // Index of the next sibling of token `i` (skips a group's contents).
   WL_INLINE TokenIndex next(TokenIndex i) const {
@@ -142,7 +149,7 @@ class TokenBuffer {
   // for its one leaf token. Any other tree stands for itself.
   WL_INLINE TokenIndex single_token(TokenIndex i) const {
     // Every look-ahead comes here; only an invisible group needs the walk.
-    const Token& t = tokens[i.value];
+    const Token& t = tokens.data()[i.value];
     if (t.kind != TokenKind::Group || t.delim != Delimiter::None) return i;
     return single_token_of_group(i);
   }

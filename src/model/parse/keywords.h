@@ -14,6 +14,7 @@ enum : uint8_t {
   kKeywordPlain = 0,
   kKeywordStartsExpr = 1,   // can begin an expression: `if`, `self`, `true`
   kKeywordPathSegment = 2,  // a path segment: `self`, `super`, `crate`, `Self`
+  kKeywordStartsItem = 4,   // begins an item wherever it stands: `fn`, `pub`
 };
 
 // X(word, the edition from which it is a keyword, what it does), every
@@ -34,36 +35,36 @@ enum : uint8_t {
   X(do, 2015, kKeywordStartsExpr) \
   X(dyn, 2018, kKeywordPlain) \
   X(else, 2015, kKeywordPlain) \
-  X(enum, 2015, kKeywordPlain) \
-  X(extern, 2015, kKeywordPlain) \
+  X(enum, 2015, kKeywordStartsItem) \
+  X(extern, 2015, kKeywordStartsItem) \
   X(false, 2015, kKeywordStartsExpr) \
   X(final, 2015, kKeywordPlain) \
-  X(fn, 2015, kKeywordPlain) \
+  X(fn, 2015, kKeywordStartsItem) \
   X(for, 2015, kKeywordStartsExpr) \
   X(gen, 2024, kKeywordPlain) \
   X(if, 2015, kKeywordStartsExpr) \
-  X(impl, 2015, kKeywordPlain) \
+  X(impl, 2015, kKeywordStartsItem) \
   X(in, 2015, kKeywordPlain) \
   X(let, 2015, kKeywordStartsExpr) \
   X(loop, 2015, kKeywordStartsExpr) \
   X(macro, 2015, kKeywordPlain) \
   X(match, 2015, kKeywordStartsExpr) \
-  X(mod, 2015, kKeywordPlain) \
+  X(mod, 2015, kKeywordStartsItem) \
   X(move, 2015, kKeywordStartsExpr) \
   X(mut, 2015, kKeywordPlain) \
   X(override, 2015, kKeywordPlain) \
   X(priv, 2015, kKeywordPlain) \
-  X(pub, 2015, kKeywordPlain) \
+  X(pub, 2015, kKeywordStartsItem) \
   X(ref, 2015, kKeywordPlain) \
   X(return, 2015, kKeywordStartsExpr) \
   X(self, 2015, kKeywordStartsExpr | kKeywordPathSegment) \
   X(static, 2015, kKeywordStartsExpr) \
-  X(struct, 2015, kKeywordPlain) \
+  X(struct, 2015, kKeywordStartsItem) \
   X(super, 2015, kKeywordStartsExpr | kKeywordPathSegment) \
-  X(trait, 2015, kKeywordPlain) \
+  X(trait, 2015, kKeywordStartsItem) \
   X(true, 2015, kKeywordStartsExpr) \
   X(try, 2018, kKeywordStartsExpr) \
-  X(type, 2015, kKeywordPlain) \
+  X(type, 2015, kKeywordStartsItem) \
   X(typeof, 2015, kKeywordPlain) \
   X(unsafe, 2015, kKeywordStartsExpr) \
   X(unsized, 2015, kKeywordPlain) \

@@ -207,9 +207,7 @@ bool peek_item(const Parser& p) {
   TokenIndex t = p.peek();
   if (t == kNone || p.tok(t).kind != TokenKind::Ident) return false;
   StrView w = p.text(t);
-  if (w == "pub" || w == "fn" || w == "struct" || w == "enum" || w == "trait" ||
-      w == "impl" || w == "mod" || w == "type" || w == "extern")
-    return true;
+  if (keyword_has_role(w, kKeywordStartsItem)) return true;
   if (w == "use") return !p.peek_punct('|', 1);  // not a `use` closure
   if (w == "static") return p.peek_ident(1) || p.peek_keyword("mut", 1);
   if (w == "const")
@@ -270,10 +268,14 @@ void Parser::parse_stmt_item_tokens() {
         bump();
         return;
       }
-      bool arrow =
-          prev != kNone && tok(prev).kind == TokenKind::Punct &&
-          tok(prev).spacing == Spacing::Joint &&
-          (ast.buf.punct_char(prev) == '-' || ast.buf.punct_char(prev) == '=');
+      bool arrow = false;
+      if (prev != kNone) {
+        const Token& p = tok(prev);
+        if (p.kind == TokenKind::Punct && p.spacing == Spacing::Joint) {
+          char pc = ast.buf.punct_char(prev);
+          arrow = pc == '-' || pc == '=';
+        }
+      }
       if (c == '<') ++angle;
       if (c == '>' && !arrow && angle > 0) --angle;
     } else if (k.kind == TokenKind::Group && k.delim == Delimiter::Brace &&
@@ -300,7 +302,7 @@ NodeIndex Parser::parse_stmt_local(NodeIndex n, bool fragment) {
     pat = finish(typed);
   }
   add_child(n, pat);
-  if (peek_punct('=') && !peek_punct2("==") && !peek_punct2("=>")) {
+  if (peek_lone_eq()) {
     bump();
     add_child(n, parse_expr_full(false));
     if (consume_keyword("else")) add_child(n, parse_block());

@@ -154,7 +154,11 @@ bool Parser::peek_punct3(const char* three, uint32_t k) const {
          peek_punct(three[2], k + 2);
 }
 
-bool Parser::peek_keyword(StrView kw, uint32_t k) const {
+bool Parser::peek_lone_eq() const {
+  return peek_punct('=') && !peek_punct2("==") && !peek_punct2("=>");
+}
+
+bool Parser::peek_keyword(const char* kw, uint32_t k) const {
   TokenIndex i = peek_token(k);
   return i != kNone && tok(i).kind == TokenKind::Ident && text(i) == kw;
 }
@@ -183,10 +187,11 @@ uint32_t Parser::lifetime_trees(uint32_t k) const {
   // A group, out of any around it alone, that holds `'` and a name and
   // nothing else.
   TokenIndex g = ast.buf.unwrap_invisible(i);
-  if (tok(g).kind != TokenKind::Group || tok(g).delim != Delimiter::None)
+  const Token& group = tok(g);
+  if (group.kind != TokenKind::Group || group.delim != Delimiter::None)
     return 0;
   TokenIndex quote = g + 1;
-  return quote + 2 == tok(g).end && is_quote(quote) &&
+  return quote + 2 == group.end && is_quote(quote) &&
                  tok(quote + 1).kind == TokenKind::Ident
              ? 1
              : 0;
@@ -194,7 +199,9 @@ uint32_t Parser::lifetime_trees(uint32_t k) const {
 
 bool Parser::peek_group(Delimiter d, uint32_t k) const {
   TokenIndex i = peek(k);
-  return i != kNone && tok(i).kind == TokenKind::Group && tok(i).delim == d;
+  if (i == kNone) return false;
+  const Token& t = tok(i);
+  return t.kind == TokenKind::Group && t.delim == d;
 }
 
 bool Parser::peek_literal(uint32_t k) const {
@@ -241,7 +248,7 @@ bool Parser::consume_punct2(const char* two) {
   return true;
 }
 
-bool Parser::consume_keyword(StrView kw) {
+bool Parser::consume_keyword(const char* kw) {
   if (!peek_keyword(kw)) return false;
   bump();
   return true;
@@ -259,7 +266,7 @@ TokenIndex Parser::parse_punct2(const char* two) {
   return first;
 }
 
-TokenIndex Parser::parse_keyword(StrView kw) {
+TokenIndex Parser::parse_keyword(const char* kw) {
   if (!peek_keyword(kw)) fail_missing(kw);
   return bump_token();
 }
@@ -333,9 +340,9 @@ void Parser::fail_at_span(SpanIndex span, StrView message) {
   throw ParseFailure{};
 }
 
-void Parser::fail_expected(StrView what) {
+void Parser::fail_expected(const char* what) {
   Text m = "expected ";
-  m.append(what.data(), what.size());
+  m += what;
   fail(m);
 }
 
@@ -412,7 +419,7 @@ const Vec<FieldDef>& field_list(const FieldSet& set) {
   return set.fields;
 }
 
-bool is_word(const Ast& ast, NodeIndex path, StrView word) {
+bool is_word(const Ast& ast, NodeIndex path, const char* word) {
   const Node& p = ast[path];
   if (p.kind != NodeKind::Path || (p.flags & kFlagLeadingColon)) return false;
   NodeIndex seg = p.child;

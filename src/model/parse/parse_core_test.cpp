@@ -31,20 +31,33 @@ TEST(Keywords, EditionsAndRoles) {
     bool edition_2015_name;
     bool path_segment;
     bool starts_expr;
+    bool starts_item;
   } cases[] = {
-      {"async", true, false, true},   {"await", true, false, false},
-      {"dyn", true, false, false},    {"try", true, false, true},
-      {"gen", true, false, false},    {"fn", false, false, false},
-      {"self", false, true, true},    {"Self", false, true, true},
-      {"super", false, true, true},   {"crate", false, true, true},
-      {"return", false, false, true}, {"mod", false, false, false},
-      {"union", false, false, false}, {"selfie", false, false, false},
+      {"async", true, false, true, false},
+      {"await", true, false, false, false},
+      {"dyn", true, false, false, false},
+      {"try", true, false, true, false},
+      {"gen", true, false, false, false},
+      {"fn", false, false, false, true},
+      {"self", false, true, true, false},
+      {"Self", false, true, true, false},
+      {"super", false, true, true, false},
+      {"crate", false, true, true, false},
+      {"return", false, false, true, false},
+      {"mod", false, false, false, true},
+      {"pub", false, false, false, true},
+      {"extern", false, false, false, true},
+      {"const", false, false, true, false},
+      {"union", false, false, false, false},
+      {"selfie", false, false, false, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(is_edition_2015_name(c.word), c.edition_2015_name) << c.word;
     EXPECT_EQ(keyword_has_role(c.word, kKeywordPathSegment), c.path_segment)
         << c.word;
     EXPECT_EQ(keyword_has_role(c.word, kKeywordStartsExpr), c.starts_expr)
+        << c.word;
+    EXPECT_EQ(keyword_has_role(c.word, kKeywordStartsItem), c.starts_item)
         << c.word;
   }
 }

@@ -537,12 +537,13 @@ NodeIndex Parser::parse_expr_no_struct() { return parse_expr_full(true); }
 bool Parser::peek_const_arg() const {
   TokenIndex i = pos, e = end;
   // A fragment's first token decides (`$e`, `$l`, `$b` against `$t`).
-  while (i < e && tok(i).kind == TokenKind::Group &&
-         tok(i).delim == Delimiter::None) {
-    e = tok(i).end;
+  for (;;) {
+    if (i >= e) return false;
+    const Token& t = tok(i);
+    if (t.kind != TokenKind::Group || t.delim != Delimiter::None) break;
+    e = t.end;
     ++i;
   }
-  if (i >= e) return false;
   const Token& t = tok(i);
   switch (t.kind) {
     case TokenKind::Literal:
@@ -551,8 +552,10 @@ bool Parser::peek_const_arg() const {
       return t.delim == Delimiter::Brace;
     case TokenKind::Punct:
       return ast.buf.punct_char(i) == '-';
-    case TokenKind::Ident:
-      return text(i) == "true" || text(i) == "false";
+    case TokenKind::Ident: {
+      StrView w = text(i);
+      return w == "true" || w == "false";
+    }
   }
   return false;
 }

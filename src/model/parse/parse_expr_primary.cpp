@@ -203,11 +203,31 @@ NodeIndex Parser::parse_expr_break(NodeIndex n, bool no_struct) {
 
 namespace {
 
-// The forms that start with a word, each given the node and `no_struct`;
-// one answers kNone when the words after it start none of its forms.
+// The forms that start with a word, one a word (or a few words that share
+// it); a table and a switch, which compile to less than a function each.
+enum class WordForm : uint8_t {
+  Lit,
+  Infer,
+  If,
+  Match,
+  Loop,
+  For,
+  Unsafe,
+  Const,
+  Try,
+  Async,
+  Move,
+  Use,
+  Let,
+  Builtin,
+  Do,
+  Return,
+  Break,
+};
+
 struct KeywordForm {
   StrView word;
-  NodeIndex (*form)(Parser& p, NodeIndex n, bool no_struct);
+  WordForm form;
 };
 
 // A word of the table with its length, so that no lookup measures it.
@@ -217,95 +237,86 @@ constexpr StrView form_word(const char (&text)[N]) {
 }
 
 constexpr KeywordForm kKeywordForms[] = {
-    {form_word("true"),
-     [](Parser& p, NodeIndex n, bool) { return p.parse_expr_lit(n); }},
-    {form_word("false"),
-     [](Parser& p, NodeIndex n, bool) { return p.parse_expr_lit(n); }},
-    {form_word("_"),
-     [](Parser& p, NodeIndex n, bool) { return p.parse_expr_infer(n); }},
-    {form_word("if"),
-     [](Parser& p, NodeIndex n, bool) { return p.parse_expr_if(n); }},
-    {form_word("match"),
-     [](Parser& p, NodeIndex n, bool) { return p.parse_expr_match(n); }},
-    {form_word("loop"),
-     [](Parser& p, NodeIndex n, bool) { return p.parse_expr_loop(n, false); }},
-    {form_word("while"),
-     [](Parser& p, NodeIndex n, bool) { return p.parse_expr_loop(n, false); }},
-    {form_word("for"),
-     [](Parser& p, NodeIndex n, bool no_struct) {
-       // `for<'a> |x| ...` is a closure.
-       return p.peek_punct('<', 1) ? p.parse_expr_closure(n, no_struct)
-                                   : p.parse_expr_loop(n, false);
-     }},
-    {form_word("unsafe"),
-     [](Parser& p, NodeIndex n, bool) {
-       return p.parse_expr_keyword_block(n, NodeKind::ExprUnsafe, 1);
-     }},
-    {form_word("const"),
-     [](Parser& p, NodeIndex n, bool) {
-       return p.peek_group(Delimiter::Brace, 1)
-                  ? p.parse_expr_keyword_block(n, NodeKind::ExprConst, 1)
-                  : kNone;
-     }},
-    {form_word("try"),
-     [](Parser& p, NodeIndex n, bool) {
-       return p.peek_group(Delimiter::Brace, 1)
-                  ? p.parse_expr_keyword_block(n, NodeKind::ExprTryBlock, 1)
-                  : kNone;
-     }},
-    {form_word("async"),
-     [](Parser& p, NodeIndex n, bool no_struct) {
-       if (p.peek_group(Delimiter::Brace, 1))
-         return p.parse_expr_keyword_block(n, NodeKind::ExprAsync, 1);
-       if (p.peek_keyword("move", 1) && p.peek_group(Delimiter::Brace, 2))
-         return p.parse_expr_keyword_block(n, NodeKind::ExprAsync, 2);
-       return p.peek_punct('|', 1) || p.peek_keyword("move", 1) ||
-                      p.peek_keyword("use", 1)
-                  ? p.parse_expr_closure(n, no_struct)
-                  : kNone;
-     }},
-    {form_word("move"),
-     [](Parser& p, NodeIndex n, bool no_struct) {
-       return p.parse_expr_closure(n, no_struct);
-     }},
-    {form_word("use"),
-     [](Parser& p, NodeIndex n, bool no_struct) {
-       return p.peek_punct('|', 1) ? p.parse_expr_closure(n, no_struct) : kNone;
-     }},
-    {form_word("let"),
-     [](Parser& p, NodeIndex n, bool no_struct) {
-       return p.parse_expr_let(n, no_struct);
-     }},
-    {form_word("builtin"),
-     [](Parser& p, NodeIndex n, bool) {
-       return p.peek_punct('#', 1) ? p.parse_expr_builtin(n) : kNone;
-     }},
-    {form_word("do"),
-     [](Parser& p, NodeIndex n, bool no_struct) {
-       return p.peek_keyword("yeet", 1) ? p.parse_expr_yeet(n, no_struct)
-                                        : kNone;
-     }},
-    {form_word("return"),
-     [](Parser& p, NodeIndex n, bool no_struct) {
-       return p.parse_expr_return(n, no_struct);
-     }},
-    {form_word("yield"),
-     [](Parser& p, NodeIndex n, bool no_struct) {
-       return p.parse_expr_return(n, no_struct);
-     }},
-    {form_word("become"),
-     [](Parser& p, NodeIndex n, bool no_struct) {
-       return p.parse_expr_return(n, no_struct);
-     }},
-    {form_word("break"),
-     [](Parser& p, NodeIndex n, bool no_struct) {
-       return p.parse_expr_break(n, no_struct);
-     }},
-    {form_word("continue"),
-     [](Parser& p, NodeIndex n, bool no_struct) {
-       return p.parse_expr_break(n, no_struct);
-     }},
+    {form_word("true"), WordForm::Lit},
+    {form_word("false"), WordForm::Lit},
+    {form_word("_"), WordForm::Infer},
+    {form_word("if"), WordForm::If},
+    {form_word("match"), WordForm::Match},
+    {form_word("loop"), WordForm::Loop},
+    {form_word("while"), WordForm::Loop},
+    {form_word("for"), WordForm::For},
+    {form_word("unsafe"), WordForm::Unsafe},
+    {form_word("const"), WordForm::Const},
+    {form_word("try"), WordForm::Try},
+    {form_word("async"), WordForm::Async},
+    {form_word("move"), WordForm::Move},
+    {form_word("use"), WordForm::Use},
+    {form_word("let"), WordForm::Let},
+    {form_word("builtin"), WordForm::Builtin},
+    {form_word("do"), WordForm::Do},
+    {form_word("return"), WordForm::Return},
+    {form_word("yield"), WordForm::Return},
+    {form_word("become"), WordForm::Return},
+    {form_word("break"), WordForm::Break},
+    {form_word("continue"), WordForm::Break},
 };
+
+// The form of word `f` at the cursor, given the node and `no_struct`;
+// kNone when the words after it start none of its forms.
+NodeIndex parse_word_form(Parser& p, WordForm f, NodeIndex n, bool no_struct) {
+  switch (f) {
+    case WordForm::Lit:
+      return p.parse_expr_lit(n);
+    case WordForm::Infer:
+      return p.parse_expr_infer(n);
+    case WordForm::If:
+      return p.parse_expr_if(n);
+    case WordForm::Match:
+      return p.parse_expr_match(n);
+    case WordForm::Loop:
+      return p.parse_expr_loop(n, false);
+    case WordForm::For:
+      // `for<'a> |x| ...` is a closure.
+      return p.peek_punct('<', 1) ? p.parse_expr_closure(n, no_struct)
+                                  : p.parse_expr_loop(n, false);
+    case WordForm::Unsafe:
+      return p.parse_expr_keyword_block(n, NodeKind::ExprUnsafe, 1);
+    case WordForm::Const:
+    case WordForm::Try: {
+      if (!p.peek_group(Delimiter::Brace, 1)) return kNone;
+      NodeKind kind =
+          f == WordForm::Const ? NodeKind::ExprConst : NodeKind::ExprTryBlock;
+      return p.parse_expr_keyword_block(n, kind, 1);
+    }
+    case WordForm::Async:
+      if (p.peek_group(Delimiter::Brace, 1))
+        return p.parse_expr_keyword_block(n, NodeKind::ExprAsync, 1);
+      if (p.peek_keyword("move", 1) && p.peek_group(Delimiter::Brace, 2))
+        return p.parse_expr_keyword_block(n, NodeKind::ExprAsync, 2);
+      if (!p.peek_punct('|', 1) && !p.peek_keyword("move", 1) &&
+          !p.peek_keyword("use", 1))
+        return kNone;
+      return p.parse_expr_closure(n, no_struct);
+    case WordForm::Move:
+      return p.parse_expr_closure(n, no_struct);
+    case WordForm::Use:
+      if (!p.peek_punct('|', 1)) return kNone;
+      return p.parse_expr_closure(n, no_struct);
+    case WordForm::Let:
+      return p.parse_expr_let(n, no_struct);
+    case WordForm::Builtin:
+      if (!p.peek_punct('#', 1)) return kNone;
+      return p.parse_expr_builtin(n);
+    case WordForm::Do:
+      if (!p.peek_keyword("yeet", 1)) return kNone;
+      return p.parse_expr_yeet(n, no_struct);
+    case WordForm::Return:
+      return p.parse_expr_return(n, no_struct);
+    case WordForm::Break:
+      return p.parse_expr_break(n, no_struct);
+  }
+  return kNone;
+}
 
 }  // namespace
 
@@ -333,7 +344,7 @@ NodeIndex Parser::parse_expr_primary(TokenIndex first,
     StrView w = text(pos);
     for (const KeywordForm& f : kKeywordForms) {
       if (w != f.word) continue;
-      NodeIndex e = f.form(*this, n, no_struct);
+      NodeIndex e = parse_word_form(*this, f.form, n, no_struct);
       if (e != kNone) return e;
       break;
     }

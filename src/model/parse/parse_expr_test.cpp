@@ -529,6 +529,9 @@ TEST(ExprStatements, ItemsAreHeldAsTheirTokens) {
        "(Block (StmtItem fn f()->Foo<{N}>{x}) a)"},
       {"fn f<T: Fn() -> u8>(t: T) where T: Copy {}",
        "(Block (StmtItem fn f<T:Fn()->u8>(t:T)where T:Copy{}))"},
+      // The `>` of `->` closes no angle bracket: the braces are a default.
+      {"struct S<F: Fn() -> u8, const N: u8 = { 3 }>; a",
+       "(Block (StmtItem struct S<F:Fn()->u8,const N:u8={3}>;) a)"},
       {"struct S; struct T(u8); struct U { a: u8 }",
        "(Block (StmtItem struct S;) (StmtItem struct T(u8);) (StmtItem struct "
        "U{a:u8}))"},

@@ -101,7 +101,7 @@ void Parser::parse_field(FieldDef& f, bool named) {
     f.colon = parse_punct(':');
   }
   f.ty = parse_type();
-  if (peek_punct('=') && !peek_punct2("==") && !peek_punct2("=>")) {
+  if (peek_lone_eq()) {
     f.eq = bump_token();
     f.default_value = parse_expr();
   }
@@ -163,7 +163,8 @@ TokenRange Parser::parse_visibility() {
       TokenIndex second = ast.buf.next(inner);
       bool path = second < g_end && tok(second).kind == TokenKind::Punct &&
                   ast.buf.punct_char(second) == ':';
-      is_vis = text(inner) == "pub" || (text(inner) == "crate" && !path);
+      StrView w = text(inner);
+      is_vis = w == "pub" || (w == "crate" && !path);
     }
     if (is_vis) {
       DepthGuard guard(*this);
@@ -257,25 +258,18 @@ NodeIndex Parser::parse_option_path() {
 }
 
 NodeIndex Parser::parse_meta_rest(NodeIndex path) {
-  TokenIndex first = ast[path].first;
+  NodeIndex n = start_node_at(NodeKind::MetaWord, ast[path].first);
+  add_child(n, path);
   TokenIndex g = peek();
   if (g != kNone && tok(g).kind == TokenKind::Group &&
       tok(g).delim != Delimiter::None) {
-    NodeIndex n = start_node_at(NodeKind::MetaList, first);
-    add_child(n, path);
+    ast[n].kind = NodeKind::MetaList;
     ast[n].set_aux_token(bump());
-    return finish(n);
-  }
-  // `==` and `=>` are other operators.
-  if (peek_punct('=') && !peek_punct2("==") && !peek_punct2("=>")) {
-    NodeIndex n = start_node_at(NodeKind::MetaNameValue, first);
-    add_child(n, path);
+  } else if (peek_lone_eq()) {
+    ast[n].kind = NodeKind::MetaNameValue;
     bump();
     add_child(n, parse_expr());
-    return finish(n);
   }
-  NodeIndex n = start_node_at(NodeKind::MetaWord, first);
-  add_child(n, path);
   return finish(n);
 }
 

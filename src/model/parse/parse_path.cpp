@@ -168,7 +168,7 @@ NodeIndex Parser::parse_generic_arg() {
   }
   NodeIndex ty = parse_type();
   NodeIndex seg = lone_segment(ast, ty);
-  bool eq = peek_punct('=') && !peek_punct2("==") && !peek_punct2("=>");
+  bool eq = peek_lone_eq();
   bool colon = peek_punct(':') && !peek_punct2("::");
   if (seg != kNone && (eq || colon)) {
     // The name's own arguments move to the new node.

@@ -38,8 +38,8 @@ bool Parser::peek_bound_start(uint32_t k) const {
 
 bool Parser::peek_const_brackets(uint32_t k) const {
   if (!peek_group(Delimiter::Bracket, k)) return false;
-  TokenIndex g = peek(k), inner = g + 1;
-  return inner < tok(g).end && ast.buf.next(inner) == tok(g).end &&
+  TokenIndex g = peek(k), inner = g + 1, g_end = tok(g).end;
+  return inner < g_end && ast.buf.next(inner) == g_end &&
          tok(inner).kind == TokenKind::Ident && text(inner) == "const";
 }
 

@@ -67,16 +67,21 @@ class Parser {
   WL_INLINE const Token& tok(TokenIndex i) const {
     return ast.buf.tokens.data()[i.value];
   }
-  WL_INLINE StrView text(TokenIndex i) const { return ast.buf.text_of(i); }
-  WL_INLINE bool at_end() const { return pos >= end; }
+  WL_INLINE StrView text(TokenIndex i) const {
+    const Token& t = ast.buf.tokens.data()[i.value];
+    return StrView(ast.buf.text.data() + t.text_off, t.text_len);
+  }
+  WL_INLINE bool at_end() const { return pos.value >= end.value; }
   // The k-th token tree from the cursor, or kNone past the end.
   TokenIndex peek(uint32_t k = 0) const;
   bool peek_punct(char c, uint32_t k = 0) const;
   // `::`, `->`, `=>`, `..`, `&&`, `<=` ...: joint first char, then second.
   bool peek_punct2(const char* two, uint32_t k = 0) const;
   bool peek_punct3(const char* three, uint32_t k = 0) const;
+  // `=` at the cursor that is not the start of `==` or `=>`.
+  bool peek_lone_eq() const;
   // An identifier with exactly this text (a raw identifier never matches).
-  bool peek_keyword(StrView kw, uint32_t k = 0) const;
+  bool peek_keyword(const char* kw, uint32_t k = 0) const;
   // An identifier usable as a name: not a keyword, a raw identifier, or one
   // of the words edition 2015 allows as names.
   bool peek_ident(uint32_t k = 0) const;
@@ -107,13 +112,13 @@ class Parser {
 
   bool consume_punct(char c);
   bool consume_punct2(const char* two);
-  bool consume_keyword(StrView kw);
+  bool consume_keyword(const char* kw);
 
   // A missing punctuation mark or keyword is "expected `c`", without the
   // end-of-input prefix of `fail`: only look-ahead errors carry it.
   TokenIndex parse_punct(char c);            // "expected `c`"
   TokenIndex parse_punct2(const char* two);  // "expected `::`"; first index
-  TokenIndex parse_keyword(StrView kw);      // "expected `kw`"
+  TokenIndex parse_keyword(const char* kw);  // "expected `kw`"
   // A name: "expected identifier", or "expected identifier, found keyword
   // `kw`" when the token is a keyword.
   TokenIndex parse_ident();
@@ -129,10 +134,10 @@ class Parser {
   };
   // Parses the contents of group `g` with `f`, which must consume them all
   // ("unexpected token" otherwise); the cursor then stands after `g`. The
-  // work is out of line: this is instantiated for every production that
-  // reads a group.
+  // work is out of line and the three calls inlined: this is instantiated
+  // for every production that reads a group.
   template <class F>
-  void in_group(TokenIndex g, F&& f) {
+  WL_INLINE void in_group(TokenIndex g, F&& f) {
     GroupCursor outer = enter_group(g);
     f();
     leave_group(g, outer);
@@ -150,7 +155,7 @@ class Parser {
   [[noreturn]] void fail_at(TokenIndex t, StrView message);
   // Every parse error is raised here: the message as given, at `span`.
   [[noreturn]] void fail_at_span(SpanIndex span, StrView message);
-  [[noreturn]] void fail_expected(StrView what);  // "expected {what}"
+  [[noreturn]] void fail_expected(const char* what);  // "expected {what}"
   // "expected `{token}`" at the cursor's token, or at the scope at the end
   // of a group, never with the end-of-input prefix.
   [[noreturn]] void fail_missing(StrView token);
@@ -180,7 +185,7 @@ class Parser {
 
   struct DepthGuard {
     explicit DepthGuard(Parser& p);
-    ~DepthGuard() { --p.depth; }
+    WL_INLINE ~DepthGuard() { --p.depth; }
     Parser& p;
   };
 

@@ -216,7 +216,7 @@ struct Ast {
 const Vec<FieldDef>& field_list(const FieldSet& set);
 
 // True when `path` (a Path node) is exactly the one plain identifier `text`.
-bool is_word(const Ast& ast, NodeIndex path, StrView text);
+bool is_word(const Ast& ast, NodeIndex path, const char* text);
 
 // The path of a MetaWord, MetaList or MetaNameValue node.
 NodeIndex meta_path(const Ast& ast, NodeIndex meta);
