@@ -500,11 +500,6 @@ bool may_begin(Frag f, const TokenBuffer& b, const Event& e) {
   }
 }
 
-const char* const kItemWords[] = {"struct",      "enum",   "union", "fn",
-                                  "use",         "static", "const", "type",
-                                  "mod",         "impl",   "trait", "extern",
-                                  "macro_rules", "unsafe", "async", "pub"};
-
 // An item at the parser's cursor: attributes, visibility, then its tokens
 // to its end as the scan finds it.
 void parse_item_fragment(Parser& p) {
@@ -552,9 +547,8 @@ bool parse_fragment(Frag f, Parser& p, TokenIndex end, std::string& error) {
         parse_item_fragment(p);
         break;
       case Frag::Stmt: {
-        bool item = b[at].kind == TokenKind::Ident &&
-                    is_word(b, at, kItemWords,
-                            sizeof kItemWords / sizeof kItemWords[0]);
+        bool item =
+            b[at].kind == TokenKind::Ident && starts_item_word(text(b, at));
         if (item) {
           parse_item_fragment(p);
         } else {

@@ -165,17 +165,6 @@ TokenIndex element_end(const TokenBuffer& b, TokenIndex p, TokenIndex end) {
   return end;
 }
 
-// Words that begin an item, which ends as `to_end` finds.
-bool starts_item_word(std::string_view w) {
-  static const char* const kWords[] = {
-      "fn",     "const",       "static", "use",  "type",    "impl",   "trait",
-      "struct", "enum",        "union",  "mod",  "extern",  "unsafe", "async",
-      "pub",    "macro_rules", "macro",  "auto", "default", "safe",   "crate"};
-  for (const char* k : kWords)
-    if (w == k) return true;
-  return false;
-}
-
 // Appends copies of the sibling trees [begin, end) of `from` to `to`.
 void copy_trees(const TokenBuffer& from, TokenIndex begin, TokenIndex end,
                 TokenBuffer& to) {

@@ -46,6 +46,18 @@ inline bool is_path_sep(const TokenBuffer& b, TokenIndex i, TokenIndex end) {
          is_punct(b, i + 1, end, ':');
 }
 
+// A word that begins an item wherever an item or a statement may stand,
+// its end as the scan finds it (`;` or the brace body).
+inline bool starts_item_word(std::string_view w) {
+  static const char* const kWords[] = {
+      "struct",      "enum",   "union", "fn",   "use",   "static",
+      "const",       "type",   "mod",   "impl", "trait", "extern",
+      "macro_rules", "unsafe", "async", "pub"};
+  for (const char* k : kWords)
+    if (w == k) return true;
+  return false;
+}
+
 // An identifier without its `r#`: the name the compiler compares, as the
 // plain and the raw spelling name the same thing.
 inline std::string_view bare(std::string_view ident) {

@@ -182,6 +182,7 @@ mod configured_lists {
     pub fn values(x: u8, #[cfg(any())] gone: u8, y: u8) -> u8 {
         let p = Pair { #[cfg(any())] a: 1, b: 2, a: 3 };
         let v = [#[cfg(any())] 1, 2];
+        let w = [#[cfg(any())] crate::configured_lists::ONE, 2];
         let t = (#[cfg(any())] 1, 2, 3);
         let m = match Some(p.b) {
             #[cfg(any())]
@@ -191,8 +192,9 @@ mod configured_lists {
         };
         #[cfg(any())]
         let q = Pair { a: 1, b: 2 };
-        x + y + p.a + v[0] + t.0 + m + one(#[cfg(any())] 1, 2)
+        x + y + p.a + v[0] + w[0] + t.0 + m + one(#[cfg(any())] 1, 2)
     }
+    pub const ONE: u8 = 1;
     pub fn one(a: u8) -> u8 {
         a
     }
