@@ -46,9 +46,7 @@ def main():
         rows = [(t["name"], f) for f in t.get("fields", [])]
         for v in t.get("variants", []):
             for f in v["fields"]:
-                # A skipped variant's fields are not wiped, whatever they say.
-                status = "skipped" if v["status"] == "skipped" else f["status"]
-                rows.append((f"{t['name']}::{v['name']}", dict(f, status=status)))
+                rows.append((f"{t['name']}::{v['name']}", f))
         for owner, f in rows:
             name = f"{owner}.{f['name']}"
             reached = name in wiped
