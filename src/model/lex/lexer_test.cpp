@@ -51,9 +51,11 @@ std::string render(const TokenBuffer& buf, TokenRange range) {
   return out;
 }
 
-std::string lex_render(std::string_view src) {
+std::string lex_render(std::string_view src, bool reserved_prefixes = true) {
   TokenBuffer buf;
-  LexResult r = lex(src, buf, LexOptions{});
+  LexOptions opts;
+  opts.reserved_prefixes = reserved_prefixes;
+  LexResult r = lex(src, buf, opts);
   if (!r.ok) return "error";
   return render(buf, r.range);
 }
@@ -137,6 +139,25 @@ TEST(LexerTest, IdentifiersAndLifetimes) {
       {"br'a'", "error"},
   };
   EXPECT_CASES(cases);
+}
+
+// Before the 2021 edition a prefix, `#` after a lifetime and a C string are
+// tokens of their own; from it on they are one token or an error.
+TEST(LexerTest, EditionsBefore2021) {
+  struct EditionCase {
+    const char* src;
+    const char* edition_2021;
+    const char* before;
+  };
+  const EditionCase cases[] = {
+      {"k#x", "error", "k # x"},       {"foo\"x\"", "error", "foo \"x\""},
+      {"c\"x\"", "c\"x\"", "c \"x\""}, {"cr\"x\"", "cr\"x\"", "cr \"x\""},
+      {"'a#", "error", "'a #"},        {"'r#a", "'r#a", "'r # a"},
+  };
+  for (const EditionCase& c : cases) {
+    EXPECT_EQ(lex_render(c.src, true), c.edition_2021) << c.src;
+    EXPECT_EQ(lex_render(c.src, false), c.before) << c.src;
+  }
 }
 
 TEST(LexerTest, CharAndStringLiterals) {
