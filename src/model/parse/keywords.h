@@ -96,13 +96,6 @@ inline bool names_in_some_edition(const KeywordRow* k) {
   return k == nullptr || k->edition > 2015;
 }
 
-// A keyword only since 2018 or later, which crates of edition 2015 use as a
-// plain name.
-inline bool is_edition_2015_name(StrView word) {
-  const KeywordRow* k = find_keyword(word);
-  return k != nullptr && names_in_some_edition(k);
-}
-
 // A keyword with the given role.
 inline bool keyword_has_role(StrView word, uint8_t role) {
   const KeywordRow* k = find_keyword(word);

@@ -52,7 +52,10 @@ TEST(Keywords, EditionsAndRoles) {
       {"selfie", false, false, false, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(is_edition_2015_name(c.word), c.edition_2015_name) << c.word;
+    // A keyword only since 2018, which edition 2015 takes as a name.
+    const KeywordRow* row = find_keyword(c.word);
+    EXPECT_EQ(row != nullptr && names_in_some_edition(row), c.edition_2015_name)
+        << c.word;
     EXPECT_EQ(keyword_has_role(c.word, kKeywordPathSegment), c.path_segment)
         << c.word;
     EXPECT_EQ(keyword_has_role(c.word, kKeywordStartsExpr), c.starts_expr)
