@@ -142,18 +142,20 @@ void compose(Vec<uint32_t>& s) {
   s.resize(kept);
 }
 
-// Whether `s` from `i` on, after the character `prev` (0 for none), is its
-// own NFC form by what the tables show at once: no character decomposes or
-// is a mark, so that ordering has nothing to do, and no two neighbours
-// compose. (A Hangul syllable decomposes and composes back; one that takes
-// a trail composes with it.)
-bool stays_nfc(StrView s, size_t i, uint32_t prev) {
-  for (size_t len = 0; i < s.size(); i += len) {
+// Whether `s` is its own NFC form by what the tables show at once: text
+// below U+0300 is; beyond it no character decomposes or is a mark, so that
+// ordering has nothing to do, and no two neighbours compose. (A Hangul
+// syllable decomposes and composes back; one that takes a trail composes
+// with it.)
+bool stays_nfc(StrView s) {
+  uint32_t prev = 0;
+  for (size_t i = 0, len = 0; i < s.size(); i += len) {
     uint32_t c = char_at(s, i, &len);
     uint32_t first;
     uint32_t second;
-    if (combining_rank(c) != 0 || canonical_step(c, first, second) ||
-        (prev != 0 && composite(prev, c) != 0))
+    if (c >= kFirstMark &&
+        (combining_rank(c) != 0 || canonical_step(c, first, second) ||
+         (prev != 0 && composite(prev, c) != 0)))
       return false;
     prev = c;
   }
@@ -163,17 +165,7 @@ bool stays_nfc(StrView s, size_t i, uint32_t prev) {
 }  // namespace
 
 void append_nfc(StrView s, Text& out) {
-  // Text below U+0300 is its own NFC form.
-  size_t below = 0;
-  uint32_t prev = 0;
-  while (below < s.size()) {
-    size_t len;
-    uint32_t c = char_at(s, below, &len);
-    if (c >= kFirstMark) break;
-    prev = c;
-    below += len;
-  }
-  if (stays_nfc(s, below, prev)) {
+  if (stays_nfc(s)) {
     out.append(s);
     return;
   }
